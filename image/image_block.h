@@ -1,0 +1,23 @@
+// One entry of the image block table. Entry 0 is the "allcode" entry; entry i > 0 describes block i
+// of the image's chain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace stb {
+
+inline constexpr int kMaxImageBlocks = 16;
+inline constexpr std::uint32_t kBlockHeaderSize = 128;
+inline constexpr std::uint32_t kMaxImageNext = 0x200000;  // largest `next` accepted in an image
+
+struct ImageBlock {
+  std::uint32_t id = 0;
+  std::uint32_t length = 0;  // bytes after the block's first 16
+  std::uint32_t next = 0;    // distance to the next block's start; 0 for the last
+  std::uint32_t offset = 0;  // file offset of the block's start
+  int selected = 0;          // chosen for sending (upgrade-type rule)
+  std::string name;
+};
+
+}  // namespace stb

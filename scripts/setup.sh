@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything stbflash needs to build, test and run on Debian 12, through apt-get.
+# Safe to run again: it does nothing when every package is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+  clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
+  qt6-base-dev libgl1-mesa-dev        # the wizard
+  xvfb xauth                          # screenshots of the wizard on a machine without a display
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

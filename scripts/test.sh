@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the unit and end-to-end tests, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the
+# fuzzers for a bounded time. STB_TEST_STAGES picks stages (default: "unit asan tsan fuzz").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+stages=${STB_TEST_STAGES:-"unit asan tsan fuzz"}
+jobs=$(nproc)
+
+for stage in $stages; do
+  echo "== stage: $stage"
+  case $stage in
+    unit)
+      bash scripts/build.sh build
+      ctest --test-dir build --output-on-failure -j "$jobs"
+      ;;
+    asan)
+      bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSTB_SANITIZE=address,undefined \
+        -DSTB_BUILD_BENCH=OFF -DSTB_BUILD_WIZARD=OFF
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+        ctest --test-dir build-asan --output-on-failure -j "$jobs"
+      ;;
+    tsan)
+      bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTB_SANITIZE=thread \
+        -DSTB_BUILD_BENCH=OFF -DSTB_BUILD_WIZARD=OFF
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+      ;;
+    fuzz)
+      bash scripts/fuzz.sh "${STB_FUZZ_SECONDS:-60}"
+      ;;
+    *)
+      echo "unknown stage: $stage" >&2
+      exit 2
+      ;;
+  esac
+done

@@ -1,0 +1,75 @@
+// The one serial port through which bytes reach the receiver: 115200 baud, 8 data bits, even
+// parity, 1 stop bit, no flow control, raw. Results follow the protocol's convention: 1 success and
+// 0 failure, byte counts for reads and writes.
+//
+// Waiting: a poll is a bounded wait of one poll length (RunControl's Timing) for data, done in the
+// kernel; ReadExact(buf, n, tries) therefore waits at most tries poll lengths and returns as soon as
+// the bytes are there. Nothing spins.
+//
+// Threads: Close() may be called from any thread while another waits in a read; the waiting read
+// wakes and fails at once, and no operation ever touches a closed or reused descriptor.
+// Reserve() gives the calling thread the port alone (the abort of a transfer): operations of other
+// threads fail from then on until the port is closed, and Reserve() returns only once an operation
+// in progress on another thread has returned.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace stb {
+
+class ISerialBackend;
+
+enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPort, Other };
+
+// Direction of bytes in a wire trace.
+enum class WireDirection { ToReceiver, FromReceiver };
+using WireTraceSink = std::function<void(WireDirection, const std::uint8_t*, std::size_t)>;
+
+class CSerialPort {
+ public:
+  CSerialPort();
+  ~CSerialPort();
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+
+  // 1-based port number, mapped to the platform's device ("COM%d" on Windows, see
+  // DeviceForPortNumber). 1 when open or already open, 0 on failure (see LastOpenError).
+  int Open(int port, int baud);
+  // Opens a device path directly (/dev/ttyUSB0, a pseudo-terminal, COM12).
+  int Open(const std::string& device, int baud);
+  int Close();  // always 1
+
+  int WriteBytes(const void* data, int count);
+  int ReadAvailable(void* buffer, int max);
+  int ReadExact(void* buffer, int count, int tries);
+  // Sends text one character at a time, each awaited as its echo within tries polls.
+  int SendEchoed(const char* text, int length, int tries);
+
+  bool IsOpen() const;
+  OpenError LastOpenError() const;
+  // Why the last Open failed, in words a user can act on (empty after a successful open).
+  std::string LastOpenErrorText() const;
+
+  void SetPollLength(std::chrono::nanoseconds poll);
+  std::chrono::nanoseconds PollLength() const;
+
+  // Every byte written and read, as it crosses; set before Open. Null to stop tracing.
+  void SetWireTrace(WireTraceSink sink);
+
+  // From now until Close(), only the calling thread's operations reach the line; see above.
+  void Reserve();
+
+  static std::string DeviceForPortNumber(int port);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace stb

@@ -1,0 +1,91 @@
+#include "state/file.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace stb {
+
+CFile::~CFile() { Close(); }
+
+bool CFile::OpenRead(const std::string& path) {
+  Close();
+  m_file = std::fopen(path.c_str(), "rb");
+  if (m_file == nullptr) return false;
+  m_path = path;
+  return true;
+}
+
+bool CFile::OpenReplace(const std::string& path) {
+  Close();
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  // "x" (exclusive create) refuses to reuse a name another process holds; try a few suffixes.
+  for (int attempt = 0; attempt < 100 && m_file == nullptr; ++attempt) {
+    std::string temp = path + ".partial";
+    if (attempt > 0) temp += std::to_string(attempt);
+    m_file = std::fopen(temp.c_str(), "wbx");
+    if (m_file != nullptr) m_tempPath = temp;
+    else if (!std::filesystem::exists(temp, ec)) break;  // not a name clash: the folder refuses us
+  }
+  if (m_file == nullptr) return false;
+  m_path = path;
+  m_writeFailed = false;
+  return true;
+}
+
+std::optional<std::uint64_t> CFile::Length() {
+  if (m_file == nullptr) return std::nullopt;
+  const long here = std::ftell(m_file);
+  if (here < 0 || std::fseek(m_file, 0, SEEK_END) != 0) return std::nullopt;
+  const long end = std::ftell(m_file);
+  std::fseek(m_file, here, SEEK_SET);
+  if (end < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(end);
+}
+
+bool CFile::Seek(std::uint64_t offset) {
+  if (m_file == nullptr || offset > static_cast<std::uint64_t>(LONG_MAX)) return false;
+  return std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count) {
+  if (m_file == nullptr || count == 0) return 0;
+  return std::fread(buffer, 1, count, m_file);
+}
+
+std::size_t CFile::Write(const void* buffer, std::size_t count) {
+  if (m_file == nullptr || count == 0) return 0;
+  const std::size_t written = std::fwrite(buffer, 1, count, m_file);
+  if (written != count) m_writeFailed = true;
+  return written;
+}
+
+bool CFile::Commit() {
+  if (m_file == nullptr || m_tempPath.empty()) return false;
+  bool ok = !m_writeFailed && std::fflush(m_file) == 0;
+  ok = (std::fclose(m_file) == 0) && ok;
+  m_file = nullptr;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(m_tempPath, m_path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(m_tempPath, ec);
+    ok = false;
+  }
+  m_tempPath.clear();
+  return ok;
+}
+
+void CFile::Close() {
+  if (m_file != nullptr) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  if (!m_tempPath.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(m_tempPath, ec);
+    m_tempPath.clear();
+  }
+}
+
+}  // namespace stb

@@ -1,0 +1,25 @@
+#include "state/run_control.h"
+
+namespace stb {
+
+bool RunControl::Pause(unsigned ms) {
+  const unsigned divisor = m_timing.pauseDivisor == 0 ? 1 : m_timing.pauseDivisor;
+  const auto length = std::chrono::microseconds(static_cast<long long>(ms) * 1000 / divisor);
+  std::unique_lock lock(m_mutex);
+  return !m_wake.wait_for(lock, length, [this] { return StopRequested(); });
+}
+
+void RunControl::RequestStop() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop.store(true, std::memory_order_release);
+  }
+  m_wake.notify_all();
+}
+
+void RunControl::Reset() {
+  std::lock_guard lock(m_mutex);
+  m_stop.store(false, std::memory_order_release);
+}
+
+}  // namespace stb

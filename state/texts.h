@@ -1,0 +1,89 @@
+// Every text the system shows or sends, in one place, exactly as the user or the receiver sees it.
+// Source files are UTF-8; the Ukrainian page texts keep their spacing to the byte (trailing blanks
+// included) and the failure text of page 2 spells its verb with a Latin "c" on purpose.
+#pragma once
+
+#include <string_view>
+
+namespace stb::text {
+
+// Captions.
+inline constexpr std::string_view kError = "Error";
+inline constexpr std::string_view kWarning = "Warning";
+
+// Message boxes.
+inline constexpr std::string_view kCanNotOpenFile = "Can not open file!";
+inline constexpr std::string_view kFileFormatIllegal = "File format illegal, please check it!";
+inline constexpr std::string_view kCanNotOpenSerialPort = "Can not open serial port!";
+inline constexpr std::string_view kStbInfoTransferError = "STB information transfer error";
+inline constexpr std::string_view kStbFlashTypeUnknown = "STB flash type unknown";
+inline constexpr std::string_view kSpecifyFile = "Вкажіть Файл!     ";
+inline constexpr std::string_view kSelectUpgradeType = "Please select upgrade type!";
+inline constexpr std::string_view kBlockNumberNotMatch = "Block number not match, please upgrade all code.";
+inline constexpr std::string_view kBlockListNotMatch =
+    "Block list not match, upgrade all code is suggested.\nAre you sure to continue?";
+inline constexpr std::string_view kSlaveDataDestroyed = "Slave data has been destroyed, need upgrade all code!";
+inline constexpr std::string_view kNotEnoughMemory = "Can not read file, not enough memory!";
+inline constexpr std::string_view kReadFileError = "Read file error!";
+inline constexpr std::string_view kBurnErrorPrefix = "Burn Flash error, error address:";  // + 6 characters
+inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!";
+
+// Upgrade types.
+inline constexpr std::string_view kAllcode = "allcode";
+inline constexpr std::string_view kAllcodeBootloader = "allcode + bootloader";
+
+// Page 2 labels put in place at run time.
+inline constexpr std::string_view kUnloading = "Вивантаження...    ";
+inline constexpr std::string_view kLoading = "Завантаження...  ";
+
+// Page texts of the dialogs.
+inline constexpr std::string_view kPortCheck = "Перевірка Серійного Порта";
+inline constexpr std::string_view kDone = "Завершено";
+inline constexpr std::string_view kInfoCheck = "Перевірка Інформації про Ресівер";
+inline constexpr std::string_view kLoadStart = "Початок Завантаження";
+inline constexpr std::string_view kZeroPercent = "0%";
+inline constexpr std::string_view kBurnWarning =
+    "Увага:\n\nКлацніть \"Далі\", щоб розпочати запис . Старі дані будуть втрачені. Процес НЕ МОЖЕ бути перерваний.";
+inline constexpr std::string_view kTransferFailed =
+    "Передача даних невдала.\n\nКлацніть \"Назад\", щоб cпробувати знову.";
+inline constexpr std::string_view kBurnNotice = "Запис флеш. НЕ ВИМИКАЙТЕ РЕСІВЕР!";
+inline constexpr std::string_view kBurnSucceeded =
+    "Програмне оновлення, завершилось успішно .\n\nКлацніть \"Далі\", щоб оновити інший Ресівер.\nКлацніть \"Завершено\" щоб вийти.";
+inline constexpr std::string_view kBurnFailed =
+    "Запис завершився невдачею.\n\nКлацніть \"Назад\", щоб спробувати знову.\n\nКлацніть \"Відміна\", щоб вийти.";
+inline constexpr std::string_view kFileLabel = "Файл";
+inline constexpr std::string_view kTypeLabel = "Тип Оновлення";
+inline constexpr std::string_view kPortLabel = "Серійний Порт";
+inline constexpr std::string_view kModesGroup = "Режими";
+
+// The sheet.
+inline constexpr std::string_view kSheetCaption = "Upgrade";
+inline constexpr std::string_view kWindowTitle = "ЗАВАНТАЖУВАЧ ВЕКСАРД  Версія 3.0    ";
+inline constexpr std::string_view kBack = "<Назад";
+inline constexpr std::string_view kNext = "Далі >";
+inline constexpr std::string_view kFinish = "Завершен";
+inline constexpr std::string_view kCancel = "Відмін";
+
+// File dialogs.
+inline constexpr std::string_view kFileFilter = "Binary Files(*.BiN)|*.BiN|All Files (*.*)|*.*||";
+inline constexpr std::string_view kDefaultExtension = "*.txt";
+
+}  // namespace stb::text
+
+namespace stb::wire {
+
+// Bytes on the line that are not command words.
+inline constexpr std::string_view kComtest = "comtest";
+inline constexpr std::string_view kComtestPattern = " 10\rzun  DVB-S";
+// The abort marker is the eight ASCII bytes of this text, sent as they stand.
+inline constexpr std::string_view kAbortMarker = "NEGS_MUK";
+inline constexpr std::string_view kBlankMarker = "BLANKPCK";
+inline constexpr char kAck = 'O';
+inline constexpr char kNak = 'E';
+inline constexpr char kBlockRequest = 'H';
+inline constexpr char kBurnProgress = 'B';
+inline constexpr char kBurnFinished = 'F';
+inline constexpr char kBurnError = 'E';
+inline constexpr int kMaxFrame = 1024;
+
+}  // namespace stb::wire

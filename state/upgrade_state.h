@@ -1,0 +1,83 @@
+// Everything the steps of an upgrade or a dump share: the image block table, what the receiver
+// reported, the plan, the progress counters, the worker and the serial port, with the settings of
+// the source page and the transfer flag and handshake lock of the progress page.
+//
+// The state is plain data read and written directly by the phases. The wizard sheet carries one
+// (the sheet derives from it); the command line and the tests use it alone. The receiver table and
+// the plan are taken per run and released at the end of every run.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "image/image_block.h"
+#include "protocol/plan_step.h"
+#include "protocol/stb_block.h"
+#include "serial/serial_port.h"
+#include "state/file.h"
+#include "state/run_control.h"
+#include "state/wizard_view.h"
+
+namespace stb {
+
+class CWorker;  // state/worker.h
+
+// Settings of the source page (page 1).
+struct CSourceSettings {
+  int m_nBaud = 115200;
+  int m_nMaxImage = 0;        // set to 0x200000 when an image file has been opened
+  CFile m_File;               // the image file (read) or the dump file (written)
+  int m_nPort = 0;            // 0-based port choice; the port used is number m_nPort + 1
+  std::string m_strPortDevice;  // when not empty, the device path opened instead of m_nPort
+  int m_nType = -1;           // upgrade-type list position, -1 for none
+  std::string m_strPath;
+  int m_bDumpMode = 0;
+  int m_bUpgradeMode = 1;
+};
+
+// State of the progress page (page 2) that the protocol uses.
+struct CProgressPageState {
+  std::atomic<int> m_bTransferring{0};
+  std::mutex m_csHandshake;
+};
+
+struct CUpgradeState {
+  CUpgradeState();
+  ~CUpgradeState();
+  CUpgradeState(const CUpgradeState&) = delete;
+  CUpgradeState& operator=(const CUpgradeState&) = delete;
+
+  int m_bWholeImage = 0;
+  int m_nPercentShown = 0;
+  std::uint32_t m_nBytesDone = 0;
+  std::uint32_t m_nBytesTotal = 0;
+  std::uint32_t m_nTransferTotal = 0;
+  std::uint32_t m_nFlashSize = 0;
+  int m_bSlaveDestroyed = 0;
+  int m_nImageBlocks = 0;
+  std::array<ImageBlock, kMaxImageBlocks> m_aImageBlocks{};
+  std::unique_ptr<StbBlock[]> m_pStbBlocks;
+  std::unique_ptr<PlanStep[]> m_pPlan;
+  int m_nStbBlocks = 0;
+  int m_nPlanSteps = 0;
+  std::unique_ptr<CWorker> m_pWorker;
+  CSerialPort m_Port;
+
+  CSourceSettings m_Page1;
+  CProgressPageState m_Page2;
+
+  // Not part of the receiver's protocol: how this program run waits and is cancelled, and where
+  // the phases show what they do.
+  RunControl m_Run;
+  IWizardView* m_pView = nullptr;
+
+  IWizardView& View() const { return *m_pView; }
+  // Releases the receiver table and the plan (each if present).
+  void ReleaseRunTables();
+};
+
+}  // namespace stb
