@@ -1,0 +1,16 @@
+// Burning the flash with progress records, rebooting the receiver, and abandoning a transfer.
+#pragma once
+
+namespace stb {
+
+struct CUpgradeState;
+
+int BurnPhase(CUpgradeState& sheet);
+int BurnFlash(CUpgradeState& sheet);
+// Sends "reboot\r" and closes the port; 0 (port left as it was) when the echo fails.
+int Reboot(CUpgradeState& sheet);
+// Handler of WM_ABORT_TRANSFER on the user-interface thread: stops the worker at a safe point
+// between port operations, then drains and writes the abort marker. Returns 1.
+int OnAbortTransfer(CUpgradeState& sheet);
+
+}  // namespace stb
