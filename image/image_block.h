@@ -20,4 +20,12 @@ struct ImageBlock {
   std::string name;
 };
 
+// One entry of the upgrade-type list: the name shown and the image block index it stands for
+// (the number of blocks for "allcode + bootloader"). Blocks held back from the list keep later
+// positions naming the block they show.
+struct UpgradeTypeEntry {
+  std::string name;
+  int blockIndex = 0;
+};
+
 }  // namespace stb

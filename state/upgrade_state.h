@@ -13,11 +13,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "image/image_block.h"
 #include "protocol/plan_step.h"
 #include "protocol/stb_block.h"
 #include "serial/serial_port.h"
+#include "state/event.h"
 #include "state/file.h"
 #include "state/run_control.h"
 #include "state/wizard_view.h"
@@ -74,6 +76,11 @@ struct CUpgradeState {
   // the phases show what they do.
   RunControl m_Run;
   IWizardView* m_pView = nullptr;
+  // The burn event of this state's runs (auto-reset; set by the flash-writing page's activation).
+  // One per state rather than per process, so that several stations can run side by side.
+  CEvent m_BurnEvent;
+  // The upgrade-type list as shown, with the image block each position names.
+  std::vector<UpgradeTypeEntry> m_TypeList;
 
   IWizardView& View() const { return *m_pView; }
   // Releases the receiver table and the plan (each if present).
