@@ -11,13 +11,16 @@ namespace stb {
 
 struct CUpgradeState;
 
+// The reply buffer: a payload longer than this is refused before any of it is read.
 inline constexpr int kVersionBufferSize = 6400;
+inline constexpr int kVersionRecordSize = 128;
 
 // Flash size for a flash type 1..16, or 0 for an unknown type.
 std::uint32_t FlashSizeForType(int flashType);
 
 // What a "version" reply says, decoded from its payload (CRC already checked). No byte outside
-// the payload is read; a payload shorter than 2 bytes yields no records.
+// the payload is read: a payload shorter than 2 bytes reads its missing type and flag as 0 and
+// has no records. Record texts are cut to 15 characters so each stays terminated in its field.
 struct VersionInfo {
   int flashType = 0;
   int slaveFlag = 0;
@@ -26,6 +29,8 @@ struct VersionInfo {
 VersionInfo DecodeVersionPayload(std::span<const std::uint8_t> payload);
 
 // Sends "version\r" and decodes the reply into the state. 1 success, 0 failure (own messages).
+// A reply announcing more than kVersionBufferSize payload bytes is refused as a transfer error
+// without reading the payload.
 int ReadVersion(CUpgradeState& sheet);
 
 }  // namespace stb

@@ -66,7 +66,7 @@ struct CUpgradeState {
   std::unique_ptr<PlanStep[]> m_pPlan;
   int m_nStbBlocks = 0;
   int m_nPlanSteps = 0;
-  std::unique_ptr<CWorker> m_pWorker;
+  std::unique_ptr<CWorker> m_pWorker;  // the worker of the current or last run, upgrade or dump
   CSerialPort m_Port;
 
   CSourceSettings m_Page1;
