@@ -28,6 +28,13 @@ struct VersionInfo {
 };
 VersionInfo DecodeVersionPayload(std::span<const std::uint8_t> payload);
 
+// A complete reply judged: accepted, or refused for its length, its CRC or its flash type.
+enum class VersionReply { Accepted, TooLong, BadCrc, UnknownType };
+// Checks the payload (at most kVersionBufferSize bytes, else TooLong) against the CRC that
+// followed it, then its flash type; info is filled only when the reply is accepted.
+VersionReply JudgeVersionReply(std::span<const std::uint8_t> payload, std::uint32_t crc,
+                               VersionInfo& info);
+
 // Sends "version\r" and decodes the reply into the state. 1 success, 0 failure (own messages).
 // A reply announcing more than kVersionBufferSize payload bytes is refused as a transfer error
 // without reading the payload.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/crc32.h"
 #include "protocol/receiver_info.h"
 
 namespace stb {
@@ -79,6 +80,45 @@ TEST(DecodeVersion, RecordFieldsAreBigEndianAndTextsStayInsideTheirFields) {
   EXPECT_STREQ(b.name, "abc");
   EXPECT_EQ(std::string(b.text2, 16), std::string("sixteen chars!!") + '\0');
   EXPECT_EQ(std::string(b.text3, 16), std::string("xyz") + std::string(13, '\0'));
+}
+
+TEST(JudgeVersion, ReplyIsCheckedForLengthCrcAndFlashTypeBeforeAnythingIsKept) {
+  CrcMakeTable();
+  std::vector<std::uint8_t> good = {11, 0};
+  const auto record = Record(0x02FD0000, 0x100, 0, 0, "code");
+  good.insert(good.end(), record.begin(), record.end());
+  const auto crcOf = [](const std::vector<std::uint8_t>& p) {
+    return CrcUpdate(kCrcInit, p.data(), static_cast<std::int32_t>(p.size()));
+  };
+  const std::vector<std::uint8_t> empty, tooLong(6401, 0);
+  std::vector<std::uint8_t> type17 = good;
+  type17[0] = 17;
+
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& payload;
+    std::uint32_t crc;
+    VersionReply verdict;
+  };
+  const Case cases[] = {
+      {"valid", good, crcOf(good), VersionReply::Accepted},
+      {"one CRC bit off", good, crcOf(good) ^ 1, VersionReply::BadCrc},
+      {"empty payload with its CRC reads type 0", empty, 0xFFFFFFFF, VersionReply::UnknownType},
+      {"type 17", type17, crcOf(type17), VersionReply::UnknownType},
+      {"longer than the buffer", tooLong, crcOf(tooLong), VersionReply::TooLong},
+  };
+  for (const Case& c : cases) {
+    VersionInfo info;
+    info.flashType = -1;
+    EXPECT_EQ(JudgeVersionReply(c.payload, c.crc, info), c.verdict) << c.name;
+    if (c.verdict == VersionReply::Accepted) {
+      EXPECT_EQ(info.flashType, 11);
+      ASSERT_EQ(info.blocks.size(), 1u);
+      EXPECT_EQ(info.blocks[0].id, 0x02FD0000u);
+    } else {
+      EXPECT_EQ(info.flashType, -1) << c.name << ": a refused reply leaves nothing behind";
+    }
+  }
 }
 
 }  // namespace
