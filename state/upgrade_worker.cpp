@@ -1,6 +1,7 @@
 #include "state/upgrade_worker.h"
 
 #include <memory>
+#include <mutex>
 
 #include "image/crc32.h"
 #include "protocol/block_transfer.h"
@@ -32,6 +33,12 @@ bool RunBurn(CUpgradeState& sheet) {
   return sheet.m_Run.Pause(5) && BurnPhase(sheet) == 1;
 }
 
+// Closes the port once an abort in progress has written its marker.
+void ClosePort(CUpgradeState& sheet) {
+  std::lock_guard abortLock(sheet.m_Page2.m_csAbort);
+  sheet.m_Port.Close();
+}
+
 void SetButtons(CUpgradeState& sheet, bool back, bool next, bool finish, bool cancel) {
   IWizardView& view = sheet.View();
   view.EnableButton(kBtnBack, back);
@@ -55,7 +62,7 @@ int UpgradeThreadProc(CUpgradeState& sheet) {
   }
   sheet.View().ShowControl(kIdcTransferFailed, true);
   SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
-  sheet.m_Port.Close();
+  ClosePort(sheet);
   sheet.ReleaseRunTables();
   return 1;
 }
@@ -63,7 +70,7 @@ int UpgradeThreadProc(CUpgradeState& sheet) {
 int DumpThreadProc(CUpgradeState& sheet) {
   StartRun(sheet);
   const bool done = ConnectPhase(sheet) == 1 && DumpPhase(sheet) == 1;
-  sheet.m_Port.Close();
+  ClosePort(sheet);
   if (done) return 1;
   // Whatever failed, a dump file still open is discarded and the user's earlier file kept.
   sheet.m_Page1.m_File.Close();
