@@ -19,7 +19,7 @@ void PrintBlockTable(const CUpgradeState& sheet, std::FILE* out) {
   std::fprintf(out, "block  id          length      next        offset      name\n");
   for (int i = 0; i < sheet.m_nImageBlocks; ++i) {
     const ImageBlock& b = sheet.m_aImageBlocks[static_cast<std::size_t>(i)];
-    std::fprintf(out, "%5d  0x%08X  %10u  0x%08X  0x%08X  %s\n", i, b.id, b.length, b.next,
+    std::fprintf(out, "%5d  0x%08X  %-10u  0x%08X  0x%08X  %s\n", i, b.id, b.length, b.next,
                  b.offset, b.name.c_str());
   }
 }

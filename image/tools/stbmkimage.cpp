@@ -49,6 +49,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stbmkimage: can not write %s\n", path.c_str());
     return 1;
   }
-  std::printf("%s: %zu blocks\n", path.c_str(), std::size(kSample));
+  std::printf("stbmkimage: wrote the sample image %s\n", path.c_str());
   return 0;
 }
