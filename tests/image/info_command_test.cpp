@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "image/image_builder.h"
+#include "image/image_file.h"
+#include "image/upgrade_types.h"
 #include "tests/image/temp_dir.h"
 
 namespace stb {
@@ -93,6 +96,20 @@ TEST(InfoCommand, WrongCommandLinesExitTwo) {
     EXPECT_NE(run.err, "") << args;
   }
   EXPECT_EQ(RunStbflash(dir, "--help").exitCode, 0);
+}
+
+// The sample image of the demo: valid, and one of its blocks held back from the list.
+TEST(SampleImage, IsValidAndHoldsOneBlockBack) {
+  test::TempDir dir;
+  const std::string path = dir.Path("sample.bin");
+  const std::string command = std::string("'") + STBMKIMAGE_PATH + "' '" + path + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const int n = ValidateImage(path, kMaxImageNext);
+  ASSERT_GE(n, 3);
+  std::array<ImageBlock, kMaxImageBlocks> table{};
+  LoadImageBlocks(path, n, table);
+  // Every block but one, and "allcode + bootloader".
+  EXPECT_EQ(BuildUpgradeTypes(table, n).size(), static_cast<std::size_t>(n));
 }
 
 }  // namespace
