@@ -57,6 +57,7 @@ CImageBuilder& CImageBuilder::Trailing(std::vector<std::uint8_t> bytes) {
 std::vector<std::uint8_t> CImageBuilder::Build() const {
   std::vector<std::uint8_t> out;
   std::vector<std::size_t> starts;
+  std::vector<std::uint32_t> lengths;
   std::size_t start = 0;
   for (std::size_t i = 0; i < m_blocks.size(); ++i) {
     const Spec& b = m_blocks[i];
@@ -76,6 +77,7 @@ std::vector<std::uint8_t> CImageBuilder::Build() const {
     std::copy_n(b.name.begin(), std::min<std::size_t>(b.name.size(), kBlockNameSize), head + 16);
     std::copy(b.data.begin(), b.data.end(), head + kBlockHeaderSize);
     starts.push_back(start);
+    lengths.push_back(length);
     // An explicit `next` of 0 before the last block ends the chain; the blocks after it are still
     // written, directly behind.
     start += next != 0 ? next : size;
@@ -90,7 +92,7 @@ std::vector<std::uint8_t> CImageBuilder::Build() const {
     std::uint32_t crc = kNoCrcMarker;
     if (!b.noCrc) {
       const std::size_t from = starts[i] + 16;
-      const std::size_t count = std::min<std::size_t>(LoadBe32(head + 4), out.size() - from);
+      const std::size_t count = std::min<std::size_t>(lengths[i], out.size() - from);
       crc = Crc32Of(out.data() + from, static_cast<std::int32_t>(count));
       if (b.wrongCrc) crc ^= 1u;
     }

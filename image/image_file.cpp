@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "image/big_endian.h"
 #include "image/crc32.h"
