@@ -25,11 +25,11 @@ std::vector<std::uint8_t> PseudoRandomBytes(std::size_t count, std::uint32_t see
 
 CImageBuilder& CImageBuilder::Block(std::uint32_t id, std::string name,
                                     std::vector<std::uint8_t> data) {
-  Spec spec;
-  spec.id = id;
-  spec.name = std::move(name);
-  spec.data = std::move(data);
-  m_blocks.push_back(std::move(spec));
+  PendingBlock block;
+  block.id = id;
+  block.name = std::move(name);
+  block.data = std::move(data);
+  m_blocks.push_back(std::move(block));
   return *this;
 }
 
@@ -38,7 +38,7 @@ CImageBuilder& CImageBuilder::BlockOfSize(std::uint32_t id, std::string name,
   return Block(id, std::move(name), PseudoRandomBytes(dataLength, seed));
 }
 
-CImageBuilder::Spec& CImageBuilder::Last() {
+CImageBuilder::PendingBlock& CImageBuilder::Last() {
   if (m_blocks.empty()) throw std::logic_error("CImageBuilder: no block to modify");
   return m_blocks.back();
 }
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> CImageBuilder::Build() const {
   std::vector<std::uint32_t> lengths;
   std::size_t start = 0;
   for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-    const Spec& b = m_blocks[i];
+    const PendingBlock& b = m_blocks[i];
     const bool last = i + 1 == m_blocks.size();
     const std::size_t size = kBlockHeaderSize + b.data.size();
     const std::uint32_t length = b.length.value_or(static_cast<std::uint32_t>(size - 16));
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> CImageBuilder::Build() const {
   // Checksums last, over the file as written, so that a `length` reaching past the block's own
   // bytes covers what really follows it (and stops at the end of the file).
   for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-    const Spec& b = m_blocks[i];
+    const PendingBlock& b = m_blocks[i];
     std::uint8_t* head = out.data() + starts[i];
     std::uint32_t crc = kNoCrcMarker;
     if (!b.noCrc) {

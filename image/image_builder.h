@@ -52,7 +52,7 @@ class CImageBuilder {
   bool WriteTo(const std::string& path) const;
 
  private:
-  struct Spec {
+  struct PendingBlock {
     std::uint32_t id = 0;
     std::string name;
     std::vector<std::uint8_t> data;
@@ -62,8 +62,8 @@ class CImageBuilder {
     bool noCrc = false;
     bool wrongCrc = false;
   };
-  Spec& Last();
-  std::vector<Spec> m_blocks;
+  PendingBlock& Last();
+  std::vector<PendingBlock> m_blocks;
   std::vector<std::uint8_t> m_trailing;
 };
 
