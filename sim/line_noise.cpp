@@ -4,10 +4,19 @@
 
 namespace stb::sim {
 
-// The dump shuffle draws from the plain seed; noise gets a stream of its own so that turning it on
+namespace {
+
+// Uniform in [0, 1) from the engine's raw output (the same on every platform).
+double Draw(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
+
+}  // namespace
+
+// The dump shuffle draws from the plain seed; noise gets streams of its own so that turning it on
 // does not change the block order.
 LineNoise::LineNoise(const NoiseSettings& settings, std::uint64_t seed)
-    : m_settings(settings), m_rng(seed ^ 0x9E3779B97F4A7C15ull) {}
+    : m_settings(settings),
+      m_toReceiver(seed ^ 0x9E3779B97F4A7C15ull),
+      m_toHost(seed ^ 0xC2B2AE3D27D4EB4Full) {}
 
 std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t byte, std::string* event) {
   event->clear();
@@ -15,14 +24,15 @@ std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t by
     return byte;
   }
   const char* way = direction == Direction::FromHost ? "to receiver" : "to host";
+  std::mt19937_64& rng = direction == Direction::FromHost ? m_toReceiver : m_toHost;
   char text[64];
-  if (m_settings.dropRate > 0 && Draw() < m_settings.dropRate) {
+  if (m_settings.dropRate > 0 && Draw(rng) < m_settings.dropRate) {
     std::snprintf(text, sizeof text, "noise %s: dropped %02X", way, byte);
     *event = text;
     return std::nullopt;
   }
-  if (m_settings.flipRate > 0 && Draw() < m_settings.flipRate) {
-    const auto flipped = static_cast<std::uint8_t>(byte ^ (1u << (m_rng() % 8)));
+  if (m_settings.flipRate > 0 && Draw(rng) < m_settings.flipRate) {
+    const auto flipped = static_cast<std::uint8_t>(byte ^ (1u << (rng() % 8)));
     std::snprintf(text, sizeof text, "noise %s: %02X became %02X", way, byte, flipped);
     *event = text;
     return flipped;
@@ -38,8 +48,5 @@ bool LineNoise::Applies(Direction direction) const {
   }
   return false;
 }
-
-// Uniform in [0, 1) from the engine's raw output (the same on every platform).
-double LineNoise::Draw() { return static_cast<double>(m_rng() >> 11) * 0x1.0p-53; }
 
 }  // namespace stb::sim

@@ -23,10 +23,12 @@ class LineNoise {
 
  private:
   bool Applies(Direction direction) const;
-  double Draw();
 
   NoiseSettings m_settings;
-  std::mt19937_64 m_rng;
+  // One stream per direction: what one direction draws never depends on how the other one's bytes
+  // were batched, so a seed replays the same damage.
+  std::mt19937_64 m_toReceiver;
+  std::mt19937_64 m_toHost;
 };
 
 }  // namespace stb::sim
