@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 
 namespace stb::sim {
@@ -47,11 +48,15 @@ PseudoTerminal::PseudoTerminal() {
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
       Fail("grantpt/unlockpt");
     }
-    const char* name = ptsname(m_master);
-    if (name == nullptr) {
-      Fail("ptsname");
+    {
+      static std::mutex nameLock;  // ptsname returns a buffer shared by the whole process
+      const std::lock_guard lock(nameLock);
+      const char* name = ptsname(m_master);
+      if (name == nullptr) {
+        Fail("ptsname");
+      }
+      m_path = name;
     }
-    m_path = name;
     m_heldSlave = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_heldSlave < 0) {
       Fail("open of the pseudo-terminal slave");

@@ -230,6 +230,8 @@ bool SimReceiver::WriteDue(Nanos now) {
     ++count;
   }
   if (count == 0) {
+    // Nothing due yet: wait for its time, not for room (waiting for room would return at once).
+    m_outputBlocked = false;
     return true;
   }
   const ssize_t n = write(m_pty.Master(), buffer, count);
