@@ -14,7 +14,7 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
 
   unsigned flashType = config.flashType;
   unsigned slave = 0;
-  app.add_option("--flash-type", flashType, "Flash type reported and sized from (1-16; others need --flash-size)")
+  app.add_option("--flash-type", flashType, "Flash type reported and sized from (types without a size: --flash-size, else 512 KiB)")
       ->check(CLI::Range(0, 255))->capture_default_str();
   app.add_option("--flash-size", config.flashSize, "Flash size in bytes instead of the type's");
   app.add_option("--flash", config.flashPath, "Flash file: loaded, created erased if missing, saved after each burn");
