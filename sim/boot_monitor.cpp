@@ -2,6 +2,7 @@
 // marker, and the commands that answer at once. The data exchanges are in monitor_exchanges.cpp.
 #include "sim/boot_monitor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -129,9 +130,19 @@ void BootMonitor::CommandByte(std::uint8_t byte, Bytes& out) {
   }
 }
 
+// The pattern is read as so many characters, but a "\r" ends it early: that is what a host sends
+// when it gave up on the handshake half-way, and the next attempt must find the monitor reading
+// commands again.
 void BootMonitor::PatternByte(std::uint8_t byte, Bytes& out) {
   NoteExchangeByte(byte);
   Echo(byte, out);
+  if (byte == '\r') {
+    Event("comtest pattern cut short");
+    m_patternLeft = 0;
+    m_mode = Mode::Command;
+    EndExchange();
+    return;
+  }
   if (--m_patternLeft == 0) {
     const std::size_t lineEnd = m_exchange.find('\r');
     Event("comtest pattern " + (lineEnd == std::string::npos ? m_exchange : m_exchange.substr(lineEnd + 1)));
@@ -216,7 +227,7 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     reply(ok);
   } else if (cmd.word == "move") {
     const bool ok = Staging().Move(m_flash, cmd.args[0], cmd.args[1]);
-    Event(std::string("move ") + (ok ? "done" : "refused"));
+    Event(line + (ok ? " done" : " refused"));
     reply(ok);
   } else if (cmd.word == "transfer" || cmd.word == "transferraw") {
     StartTransfer(cmd.args[0], cmd.word == "transferraw", out);

@@ -43,8 +43,12 @@ void ValidateConfig(const SimConfig& config) {
 
 namespace {
 
-Bytes FullFlash(const SimConfig& config) {
+SimConfig Validated(SimConfig config) {
   ValidateConfig(config);
+  return config;
+}
+
+Bytes FullFlash(const SimConfig& config) {
   Bytes flash = config.flash;
   flash.resize(FlashSizeOf(config), 0xFF);  // what was never written reads as erased
   return flash;
@@ -60,7 +64,7 @@ std::uint32_t FlashSizeOf(const SimConfig& config) {
 }
 
 SimReceiver::SimReceiver(SimConfig config)
-    : m_config(std::move(config)),
+    : m_config(Validated(std::move(config))),
       m_log(std::make_unique<WireLog>(m_config.keepWireInMemory, m_config.wireLogPath)),
       m_noise(m_config.faults.noise, m_config.seed),
       m_monitor(m_config, FullFlash(m_config),
@@ -72,6 +76,7 @@ SimReceiver::SimReceiver(SimConfig config)
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
+  m_config.flash = Bytes();  // the monitor holds the live flash
   m_thread = std::thread(&SimReceiver::Serve, this);
 }
 

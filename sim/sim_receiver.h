@@ -66,7 +66,7 @@ class SimReceiver {
   bool SaveFlashLocked();
   void Fail(std::string why);
 
-  const SimConfig m_config;
+  SimConfig m_config;
   PseudoTerminal m_pty;
   std::unique_ptr<WireLog> m_log;
   LineNoise m_noise;

@@ -51,6 +51,18 @@ TEST(SimFaults, WrongEchoHitsOneCharacterOnce) {
   }
 }
 
+// The host stops at the first wrong echo, sends a lone "\r" and tries the whole handshake again.
+TEST(SimFaults, HandshakeRetriedAfterAWrongEchoInThePatternSucceeds) {
+  SimConfig config;
+  config.faults.wrongEcho = WrongEcho{"comtest", 13};
+  SimReceiver sim(config);
+  HostLine host(sim.DevicePath());
+  EXPECT_EQ(host.SendEchoed("comtest 10\rzun"), "comtest 10\rzuo");
+  EXPECT_EQ(host.SendEchoed("\r"), "\r");
+  EXPECT_TRUE(host.Handshake());
+  EXPECT_EQ(host.Command("address 0"), 'O') << "and the next command is read as one";
+}
+
 TEST(SimFaults, VersionReplyFaults) {
   struct Case {
     const char* what;
