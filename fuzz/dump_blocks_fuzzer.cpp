@@ -1,7 +1,7 @@
 // The dump's block loop fed from the fuzz input as the line: a 4-byte total, then per block an
 // 8-byte header and whatever the block reader asks for. Accepted blocks are stored in a sparse
-// image, as the dump file would hold them; the loop ends like the dump does, or when the line
-// runs dry.
+// image, as the dump file would hold them; the loop ends like the dump does (every kilobyte
+// below the total stored), or when the line runs dry.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Small totals keep the loop short; the 32-bit range is still reached through the addresses.
   const std::uint32_t total = LoadBe32(field) & 0x3FFFFF;
   std::map<std::uint64_t, std::uint8_t> image;
-  std::uint64_t end = 0;
+  CDumpCoverage coverage;
+  coverage.Start(total);
   CDumpBlockReader reader;
-  while (end < total) {
+  while (!coverage.Complete()) {
     const std::uint8_t* header = nullptr;
     if (!line.Take(8, header)) return 0;
     reader.Start(LoadBe32(header), LoadBe32(header + 4));
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (reader.Offset() + stored.size() > (std::uint64_t{1} << 32)) std::abort();
       for (std::size_t i = 0; i < stored.size() && image.size() < 4096; ++i)
         image[reader.Offset() + i] = stored[i];
-      end = reader.Offset() + stored.size();
-      if (DumpPercent(end, total) > 100) std::abort();
+      coverage.Store(reader.Offset(), stored.size());
+      if (DumpPercent(reader.Offset() + stored.size(), total) > 100) std::abort();
     } else if (!stored.empty()) {
       std::abort();
     }

@@ -1,6 +1,7 @@
 #include "protocol/dump.h"
 
 #include <array>
+#include <new>
 
 #include "protocol/dump_block.h"
 #include "protocol/progress.h"
@@ -78,16 +79,21 @@ int DumpFlash(CUpgradeState& sheet) {
   const std::uint32_t total = LoadBe32(totalField.data());
   DrainInput(port, kDrainChunk);
 
-  // The position of the last accepted block, not a count of bytes: blocks may come in any order.
-  std::uint64_t end = 0;
+  CDumpCoverage coverage;
+  try {
+    coverage.Start(total);
+  } catch (const std::bad_alloc&) {
+    return Fail(file);
+  }
   CDumpBlockReader reader;
-  while (end < total) {
+  while (!coverage.Complete()) {
     const char request = wire::kBlockRequest;
     if (port.WriteBytes(&request, 1) != 1) return Fail(file);
     if (ReceiveBlock(sheet, reader) != 1) return Fail(file);
     if (reader.Accepted()) {
-      end = reader.Offset() + reader.Data().size();
-      const int percent = DumpPercent(end, total);
+      coverage.Store(reader.Offset(), reader.Data().size());
+      // The bar shows where the last accepted block ends; out of order it may move backwards.
+      const int percent = DumpPercent(reader.Offset() + reader.Data().size(), total);
       if (percent != sheet.m_nPercentShown) {
         sheet.m_nPercentShown = percent;
         ShowProgress(sheet, kIdcLoadProgress, kIdcLoadPercent, percent);
@@ -96,6 +102,11 @@ int DumpFlash(CUpgradeState& sheet) {
     const auto ack = DumpAck(reader.Accepted(), reader.Address());
     if (port.WriteBytes(ack.data(), static_cast<int>(ack.size())) != static_cast<int>(ack.size()))
       return Fail(file);
+  }
+  // Out of order, the last block stored need not be the one at the end.
+  if (total > 0 && sheet.m_nPercentShown != 100) {
+    sheet.m_nPercentShown = 100;
+    ShowProgress(sheet, kIdcLoadProgress, kIdcLoadPercent, 100);
   }
   return file.Commit() ? 1 : 0;
 }

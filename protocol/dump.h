@@ -12,8 +12,9 @@ struct CUpgradeState;
 int PrepareDumpFile(CUpgradeState& sheet);
 
 int DumpPhase(CUpgradeState& sheet);
-// Fills the file PrepareDumpFile opened and puts it in place of the chosen file once the whole
-// flash is in; any failure discards it and leaves the earlier file as it was.
+// Fills the file PrepareDumpFile opened and puts it in place of the chosen file once every
+// kilobyte up to the announced total is in, in whatever order the blocks came; any failure
+// discards it and leaves the earlier file as it was.
 int DumpFlash(CUpgradeState& sheet);
 
 }  // namespace stb
