@@ -15,6 +15,8 @@
 namespace stb::test {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::uint32_t kFlashSize = 48 * 1024;
 
 // Data at the start, erased flash after it: both kinds of block.
@@ -44,7 +46,7 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
     unsigned rejected;  // blocks answered 'E'
   };
   sim::SimFaults none, badCrc, shuffled, tooLong, tooShort;
-  badCrc.dumpBadCrcBlock = 3;
+  badCrc.dumpBadCrcBlock = 1;
   shuffled.dumpShuffle = true;
   tooLong.dumpBadLength = sim::DumpBadLength{5, 2000};
   tooShort.dumpBadLength = sim::DumpBadLength{5, 8};
@@ -76,6 +78,10 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
     EXPECT_EQ(accepted, kFlashSize / 1024);
     EXPECT_EQ(rejected, c.rejected);
     EXPECT_EQ(CountOf(events, "dump ack malformed"), 0u);
+    // The acknowledgements of the block at address 1 as they went out.
+    const Bytes host = bench.HostBytes();
+    EXPECT_TRUE(Contains(host, "\x4F\x00\x00\x00\x01\xFF\x11\x89\x67"sv));
+    EXPECT_EQ(Contains(host, "\x45\x00\x00\x00\x01\x2C\xE2\x41\x7B"sv), c.faults.dumpBadCrcBlock == 1u);
   }
 }
 

@@ -167,7 +167,8 @@ std::size_t CountOf(const std::vector<std::string>& lines, const std::string& li
 }
 
 bool Contains(const Bytes& haystack, std::string_view needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }) !=
          haystack.end();
 }
 

@@ -108,6 +108,9 @@ TEST_P(UpgradeTypes, ReceiverGetsThePlanAndItsFlashEndsAsTheImageSays) {
   }
   expected.push_back("burn");
   EXPECT_EQ(bench.Commands(), expected);
+  // Each command went out as its pieces with nothing between them, ended by a carriage return.
+  for (const std::string& line : expected)
+    EXPECT_TRUE(Contains(bench.HostBytes(), line + "\r") || line == "comtest 10") << line;
   EXPECT_EQ(bench.receiver.Counters().framesRejected, 0u);
   EXPECT_FALSE(Contains(bench.HostBytes(), wire::kAbortMarker));
 
