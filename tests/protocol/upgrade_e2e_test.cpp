@@ -60,6 +60,8 @@ struct TypeCase {
   Timing timing;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
+
 class UpgradeTypes : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(UpgradeTypes, ReceiverGetsThePlanAndItsFlashEndsAsTheImageSays) {
