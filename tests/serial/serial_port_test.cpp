@@ -209,6 +209,7 @@ TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
   struct Case {
     const char* name;
     std::string queued;
+    std::string later;  // sent while the read waits
     int count;
     int tries;
     int result;
@@ -216,11 +217,12 @@ TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
     int leftQueued;
   };
   const std::vector<Case> cases = {
-      {"count 0 without polls", "", 0, 0, 1, "########", 0},
-      {"count 0 with a poll", "ab", 0, 1, 1, "########", 2},
-      {"no polls leave the bytes queued", "ab", 1, 0, 0, "########", 2},
-      {"exact count out of more", "abcdef", 4, 1000, 1, "abcd####", 2},
-      {"3 of 4 bytes", "abc", 4, 1000, 0, "abc#####", 0},
+      {"count 0 without polls", "", "", 0, 0, 1, "########", 0},
+      {"count 0 with a poll", "ab", "", 0, 1, 1, "########", 2},
+      {"no polls leave the bytes queued", "ab", "", 1, 0, 0, "########", 2},
+      {"exact count out of more", "abcdef", "", 4, 1000, 1, "abcd####", 2},
+      {"the missing part out of more", "ab", "cdef", 4, 2000000, 1, "abcd####", 2},
+      {"3 of 4 bytes", "abc", "", 4, 1000, 0, "abc#####", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,8 +232,15 @@ TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
     ASSERT_EQ(port.Open(peer.Device(), kBaud), 1);
     peer.Send(c.queued);
     ASSERT_TRUE(WaitQueued(port, static_cast<int>(c.queued.size())));
+    std::thread late([&] {
+      if (c.later.empty()) return;
+      std::this_thread::sleep_for(20ms);
+      peer.Send(c.later);
+    });
     std::string buffer(8, '#');
     EXPECT_EQ(port.ReadExact(buffer.data(), c.count, c.tries), c.result);
+    late.join();
+    ASSERT_TRUE(WaitQueued(port, c.leftQueued));
     EXPECT_EQ(buffer, c.inBuffer);
     EXPECT_EQ(port.QueuedBytes(), c.leftQueued);
   }
