@@ -156,6 +156,8 @@ class PosixSerialBackend final : public ISerialBackend {
   }
 
   void Close() override {
+    // A pseudo-terminal outlives our close and would keep turning later openers away.
+    if (m_fd >= 0) ::ioctl(m_fd, TIOCNXCL);
     for (int* fd : {&m_fd, &m_wakeRead, &m_wakeWrite}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
