@@ -68,6 +68,7 @@ int PrepareDumpFile(CUpgradeState& sheet) {
 int DumpFlash(CUpgradeState& sheet) {
   CSerialPort& port = sheet.m_Port;
   CFile& file = sheet.m_Page1.m_File;
+  // Without the file page 1's Next opened there is nowhere to put the flash: ask for nothing.
   if (!file.IsOpen()) return 0;
 
   DrainInput(port, kDrainChunk);

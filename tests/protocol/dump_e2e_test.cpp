@@ -137,6 +137,27 @@ TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {
   EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
 }
 
+TEST(Dump, ADumpThatCannotBePutInPlaceFails) {
+  SimBench bench(Receiver());
+  const std::string path = bench.Path("dump.bin");
+  bench.sheet.m_Page1.m_bUpgradeMode = 0;
+  bench.sheet.m_Page1.m_bDumpMode = 1;
+  bench.sheet.m_Page1.m_strPath = path;
+  ASSERT_EQ(PrepareDumpFile(bench.sheet), 1);
+  // Something else takes the name meanwhile: a folder that is not empty cannot be replaced.
+  std::filesystem::create_directory(path);
+  std::ofstream(path + "/keep") << "x";
+
+  EXPECT_EQ(DumpThreadProc(bench.sheet), 0);
+  EXPECT_TRUE(std::filesystem::exists(path + "/keep"));
+  EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
+  EXPECT_TRUE(bench.view.Enabled(kBtnBack));
+  EXPECT_FALSE(bench.view.Enabled(kBtnFinish));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir)) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
 TEST(Dump, NextRefusesAMissingPathAndAFolderThatCannotBeWritten) {
   SimBench bench(Receiver());
   struct Case {
