@@ -66,9 +66,12 @@ TEST(Abort, SendsNothingInDumpModeOrOnceTheWorkerHasEnded) {
     ASSERT_EQ(OnStartWorker(bench.sheet), 1);
     ASSERT_TRUE(WaitUntil([&] { return WorkerEnded(bench.sheet); }, 20000));
     ASSERT_EQ(bench.sheet.m_Page2.m_bTransferring, 1);
-    const std::size_t sent = bench.HostBytes().size();
     EXPECT_EQ(OnAbortTransfer(bench.sheet), 1);
-    EXPECT_EQ(bench.HostBytes().size(), sent);
+    // A byte afterwards: the receiver takes bytes in order, so a marker would be in before it.
+    ASSERT_EQ(bench.sheet.m_Port.Open(bench.receiver.DevicePath(), 115200), 1);
+    ASSERT_EQ(bench.sheet.m_Port.WriteBytes("z", 1), 1);
+    ASSERT_TRUE(WaitUntil([&] { return bench.HostBytes().back() == 'z'; }, 5000));
+    EXPECT_FALSE(Contains(bench.HostBytes(), wire::kAbortMarker));
     EXPECT_EQ(bench.receiver.Counters().aborts, 0u);
   }
   // In dump mode the handler does nothing at all, and the dump goes on.
