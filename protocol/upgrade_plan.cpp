@@ -69,6 +69,7 @@ int ApplyUpgradeType(CUpgradeState& sheet) {
 int CompareBlocks(const CUpgradeState& sheet) {
   const int n = sheet.m_nImageBlocks;
   if (sheet.m_nStbBlocks != n) return 1;
+  if (n > 1 && !sheet.m_pStbBlocks) return 1;  // no receiver list at all: nothing matches
   for (int i = 1; i < ImageBlockCount(sheet); ++i) {
     const ImageBlock& image = sheet.m_aImageBlocks[i];
     const StbBlock& receiver = sheet.m_pStbBlocks[i];
