@@ -2,6 +2,7 @@
 // 8-byte header and whatever the block reader asks for. Accepted blocks are stored in a sparse
 // image, as the dump file would hold them; the loop ends like the dump does (every kilobyte
 // below the total stored), or when the line runs dry.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -44,12 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!line.Take(8, header)) return 0;
     reader.Start(LoadBe32(header), LoadBe32(header + 4));
     for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
-      if (read.count > 4) std::abort();
+      if (!read.perByte && read.count != 4) std::abort();
+      // Per-byte runs come in pieces of up to 1024, as DumpFlash reads them.
+      std::size_t n = read.perByte ? std::min<std::size_t>(read.count, 1024) : read.count;
       const std::uint8_t* bytes = nullptr;
-      if (line.Take(static_cast<std::size_t>(read.count), bytes))
-        reader.Take(std::span(bytes, static_cast<std::size_t>(read.count)));
-      else
-        reader.Missing();
+      if (line.Take(n, bytes)) {
+        reader.Take(std::span(bytes, n));
+        continue;
+      }
+      const std::size_t left = line.left;
+      if (read.perByte && line.Take(left, bytes)) reader.Take(std::span(bytes, left));
+      reader.Missing();
     }
     if (!reader.Done()) std::abort();
     const auto stored = reader.Data();

@@ -1,5 +1,6 @@
 #include "protocol/dump.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -27,13 +28,15 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
   if (port.ReadExact(address.data(), 4, kReplyPolls) != 1) return 0;
   if (port.ReadExact(length.data(), 4, kReplyPolls) != 1) return 0;
   reader.Start(LoadBe32(address.data()), LoadBe32(length.data()));
+  std::array<std::uint8_t, kDumpBlockMax> bytes{};
   for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
     if (read.pauseFirst && !sheet.m_Run.Pause(10)) return 0;
-    std::array<std::uint8_t, 4> bytes{};
-    if (port.ReadExact(bytes.data(), read.count, kReplyPolls) == 1)
-      reader.Take(std::span(bytes.data(), static_cast<std::size_t>(read.count)));
-    else
-      reader.Missing();
+    const int wanted = static_cast<int>(std::min<std::uint32_t>(read.count, kDumpBlockMax));
+    // Data bytes each get the full allowance after the one before; the CRC gets it as a whole.
+    const int got = read.perByte ? port.ReadEach(bytes.data(), wanted, kReplyPolls)
+                                 : (port.ReadExact(bytes.data(), wanted, kReplyPolls) == 1 ? wanted : 0);
+    reader.Take(std::span(bytes.data(), static_cast<std::size_t>(got)));
+    if (got < wanted) reader.Missing();
   }
   if (!reader.Accepted()) return 1;
   CFile& file = sheet.m_Page1.m_File;

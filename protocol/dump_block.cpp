@@ -42,11 +42,13 @@ void CDumpBlockReader::Start(std::uint32_t address, std::uint32_t length) {
 DumpRead CDumpBlockReader::Next() const {
   switch (m_stage) {
     case Stage::Discard:
+      return {m_discardLeft, true, false};
     case Stage::Head:
+      return {kDumpBlockMin - m_received, true, false};
     case Stage::Body:
-      return {1, false};  // data bytes come one at a time, each with its own allowance
+      return {m_length - m_received, true, false};
     case Stage::Crc:
-      return {4, true};
+      return {4, false, true};
     case Stage::Done:
       break;
   }
@@ -54,20 +56,27 @@ DumpRead CDumpBlockReader::Next() const {
 }
 
 void CDumpBlockReader::Take(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != static_cast<std::size_t>(Next().count)) return Missing();
+  const DumpRead read = Next();
+  if (bytes.size() > read.count || (!read.perByte && bytes.size() != read.count)) return Missing();
+  if (m_stage == Stage::Crc) {
+    return Finish(LoadBe32(bytes.data()) ==
+                  CrcUpdate(kCrcInit, m_buffer.data(), static_cast<std::int32_t>(m_length)));
+  }
+  for (const std::uint8_t byte : bytes) TakeByte(byte);
+}
+
+void CDumpBlockReader::TakeByte(std::uint8_t byte) {
   switch (m_stage) {
     case Stage::Discard:
       if (--m_discardLeft == 0) Finish(false);
       return;
     case Stage::Head:
-      return TakeHeadByte(bytes[0]);
+      return TakeHeadByte(byte);
     case Stage::Body:
-      m_buffer[m_received++] = bytes[0];
+      m_buffer[m_received++] = byte;
       if (m_received == m_length) m_stage = Stage::Crc;
       return;
     case Stage::Crc:
-      return Finish(LoadBe32(bytes.data()) ==
-                    CrcUpdate(kCrcInit, m_buffer.data(), static_cast<std::int32_t>(m_length)));
     case Stage::Done:
       return;
   }

@@ -21,9 +21,12 @@ inline constexpr std::uint32_t kDumpBlockMin = 12;
 inline constexpr std::uint32_t kDumpBlockMax = 1024;
 inline constexpr std::uint32_t kDumpDiscardMax = 0x10000;
 
-// The next read for a block: count bytes in one read, after a 10 ms pause when pauseFirst.
+// The next read for a block: up to count bytes, after a 10 ms pause when pauseFirst. Data bytes
+// come perByte: each has its own allowance after the one before, and a caller may take them in
+// pieces; the CRC is one read of 4 bytes.
 struct DumpRead {
-  int count = 0;  // 0: the block is complete
+  std::uint32_t count = 0;  // 0: the block is complete
+  bool perByte = false;
   bool pauseFirst = false;
 };
 
@@ -31,9 +34,10 @@ class CDumpBlockReader {
  public:
   void Start(std::uint32_t address, std::uint32_t length);
   DumpRead Next() const;
-  // The bytes of the read Next() asked for (exactly its count).
+  // Bytes of the read Next() asked for: all of them, or for a perByte read the first of them.
   void Take(std::span<const std::uint8_t> bytes);
-  // The read Next() asked for did not arrive: the block is rejected and nothing more is read.
+  // The rest of the read Next() asked for did not arrive: the block is rejected and nothing more
+  // is read.
   void Missing();
 
   bool Done() const { return m_stage == Stage::Done; }
@@ -48,6 +52,7 @@ class CDumpBlockReader {
  private:
   enum class Stage { Discard, Head, Body, Crc, Done };
   void TakeHeadByte(std::uint8_t byte);
+  void TakeByte(std::uint8_t byte);
   void Finish(bool accepted);
 
   Stage m_stage = Stage::Done;

@@ -2,6 +2,7 @@
 // not fit, a byte that does not come; and the 9-byte acknowledgement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,15 +23,21 @@ struct Outcome {
   bool sawCrcPause;
 };
 
-// Plays the line: each read takes what the reader asks for, or fails when the bytes run out.
-Outcome Feed(std::uint32_t address, std::uint32_t length, const Bytes& line) {
+// Plays the line: each read takes what the reader asks for, or what is left when the bytes run
+// out (and then the rest is missing). pieceSize cuts per-byte reads into smaller pieces.
+Outcome Feed(std::uint32_t address, std::uint32_t length, const Bytes& line,
+             std::size_t pieceSize = 1024) {
   CDumpBlockReader reader;
   reader.Start(address, length);
   Outcome out{false, 0, {}, false};
   for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
     out.sawCrcPause |= read.pauseFirst;
-    const auto n = static_cast<std::size_t>(read.count);
-    if (out.consumed + n > line.size()) {
+    std::size_t n = read.count;
+    if (read.perByte) n = std::min(n, pieceSize);
+    const std::size_t left = line.size() - out.consumed;
+    if (n > left) {
+      if (read.perByte) reader.Take(std::span(line.data() + out.consumed, left));
+      out.consumed += read.perByte ? left : 0;
       reader.Missing();
       continue;
     }
@@ -83,6 +90,7 @@ TEST_F(DumpBlockTest, DataBlocksAreCheckedAgainstTheirCrc) {
   for (std::uint32_t length : {12u, 13u, 700u, 1024u}) {
     const Bytes data = Pattern(length);
     const Outcome good = Feed(3, length, WithCrc(data));
+    EXPECT_EQ(Feed(3, length, WithCrc(data), 5).data, data) << "the same when read in pieces";
     EXPECT_TRUE(good.accepted) << length;
     EXPECT_EQ(good.data, data) << length;
     EXPECT_EQ(good.consumed, length + 4) << length;
