@@ -8,6 +8,7 @@
 // one core, since it spends the run waiting for the line.
 // Usage: bench_protocol
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
