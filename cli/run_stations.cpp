@@ -94,7 +94,7 @@ int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoo
     if (woken.signal != 0 && !cancelling) {
       // The first Ctrl-C cancels every station; later ones change nothing while that goes on.
       cancelling = true;
-      for (const auto& s : stations) s->Cancel();
+      for (const auto& s : stations) s->Cancel(128 + woken.signal);
       questions.DropFinished(stations, display);
     }
     if (woken.inputReady && questions.Asking()) questions.TakeInput(events, stations, display);

@@ -120,7 +120,7 @@ void CStation::OnBurnDone() {
   if (m_sheet.m_pWorker) m_sheet.m_pWorker->Join();  // it returned right after posting
   ++m_receiversDone;
   m_display.Line(m_index, "upgraded receiver " + std::to_string(m_receiversDone) + ", rebooted");
-  if (m_cancelPending) return Finish(kExitCancelled);
+  if (m_cancelPending) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
   m_display.Line(m_index, "next receiver in 5 s (Ctrl-C to stop)");
   const unsigned divisor = std::max(1u, m_settings.timing.pauseDivisor);
@@ -135,7 +135,7 @@ void CStation::OnRunEnded() {
     workerResult = m_sheet.m_pWorker->Result();
   }
   StopWorker(m_sheet);
-  if (m_cancelPending) return Finish(kExitCancelled);
+  if (m_cancelPending) return Finish(m_cancelCode);
   // A dump worker says how its run went; an upgrade reaches this point only after a failure.
   if (!m_upgrade && workerResult == 1) {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
@@ -152,8 +152,9 @@ void CStation::OnTime(Clock::time_point now) {
   Start();
 }
 
-void CStation::Cancel() {
+void CStation::Cancel(int exitCode) {
   if (Finished()) return;
+  m_cancelCode = exitCode;
   if (m_burning) {
     if (!m_cancelPending) {
       m_display.Message(m_index,
@@ -164,7 +165,7 @@ void CStation::Cancel() {
     return;
   }
   StopNow();
-  Finish(kExitCancelled);
+  Finish(m_cancelCode);
 }
 
 // Page 2's Cancel: a transfer in progress is abandoned with the abort marker; in every case the
@@ -186,7 +187,7 @@ void CStation::StopNow() {
 
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
-  if (exitCode == kExitCancelled) m_display.Line(m_index, "stopped");
+  if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
 }
 
 }  // namespace stb::cli

@@ -51,10 +51,11 @@ class CStation {
   // Ctrl-C: stops the run as page 2's Cancel does. While the flash is being written the stop
   // waits for the burn to end (the wizard offers no Cancel there either: a half-written flash
   // leaves a receiver that no longer starts).
-  void Cancel();
+  // exitCode: what the stopped station reports (128 + the signal).
+  void Cancel(int exitCode);
 
   bool Finished() const { return m_exitCode.has_value(); }
-  int ExitCode() const { return m_exitCode.value_or(kExitCancelled); }
+  int ExitCode() const { return m_exitCode.value_or(m_cancelCode); }
   const std::string& Label() const { return m_settings.port.label; }
   CStationView& View() { return m_view; }
 
@@ -73,6 +74,7 @@ class CStation {
   bool m_upgrade = true;
   bool m_burning = false;         // between the burn's release and its end
   bool m_cancelPending = false;   // Ctrl-C came during the burn
+  int m_cancelCode = kExitCancelled;
   int m_receiversDone = 0;
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;
