@@ -27,14 +27,11 @@ std::vector<SentRange> SentRanges(CUpgradeState& sheet, std::uint64_t imageLengt
     return {};
   }
   std::vector<SentRange> ranges;
-  std::uint64_t cursor = 0;
   for (int k = 0; k < sheet.m_nPlanSteps; ++k) {
     const PlanStep& step = sheet.m_pPlan[static_cast<std::size_t>(k)];
     const ImageBlock& block = sheet.m_aImageBlocks[static_cast<std::size_t>(step.index)];
-    const std::uint64_t length = std::uint64_t{block.length} + 16;
-    ranges.push_back(SentRange{block.offset, static_cast<std::uint32_t>(cursor),
-                               static_cast<std::uint32_t>(length), block.name});
-    cursor += length;
+    const std::uint32_t offset = step.index == 0 ? 0 : block.offset;
+    ranges.push_back(SentRange{offset, offset, block.length + 16, block.name});
   }
   sheet.ReleaseRunTables();
   return ranges;

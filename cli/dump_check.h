@@ -1,8 +1,8 @@
-// Does a dump hold what an upgrade sent? The receiver writes each block it is sent at its write
-// cursor, which starts at 0 ("address 0") and moves on by each block's byte count; so the dump of a
-// freshly upgraded receiver holds, one after another, the bytes of each step of the upgrade's plan
-// (or the whole file for "allcode + bootloader"). Only plans made of image blocks can be checked:
-// a kept receiver block has no bytes in the image to compare with.
+// Does a dump hold what an upgrade sent? The receiver lays the blocks it is sent out as the image
+// format does: from "address 0" on, each block goes where the previous one's `next` points, so a
+// freshly upgraded receiver holds every block sent at its offset in the image file ("allcode" is
+// sent from the start of the file; "allcode + bootloader" is the whole file at 0). Only plans made
+// of image blocks can be checked: a kept receiver block has no bytes in the image to compare with.
 #pragma once
 
 #include <cstdint>

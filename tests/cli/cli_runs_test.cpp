@@ -68,8 +68,9 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
     sim::SimConfig config = Receiver();
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
-    std::vector<std::string> args{kTestTiming};
+    std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "PORT" ? receiver.DevicePath() : a);
+    args.insert(args.begin() + 1, kTestTiming);
     const Finished run = Run(args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
