@@ -41,6 +41,7 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
       "a line)");
   command.add_flag("-q,--quiet", options.quiet, "show only messages, no steps or progress");
   command.add_option("--timing", options.timing, "")->group("");  // tests only, see ParseTiming
+  command.add_option("--stats", options.statsPath, "")->group("");  // benchmarks only
 }
 
 std::optional<Timing> ParseTiming(const std::string& text) {
@@ -105,6 +106,12 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   }
 
   int exitCode = RunStations(stations, loop, display);
+  if (!options.statsPath.empty()) {
+    if (std::FILE* stats = std::fopen(options.statsPath.c_str(), "w")) {
+      for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
+      std::fclose(stats);
+    }
+  }
   stations.clear();  // workers joined, ports closed: the trace is complete
   if (!trace.Close()) {
     std::fprintf(stderr, "stbflash: the trace file %s could not be written in full\n",

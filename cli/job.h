@@ -24,6 +24,7 @@ struct JobOptions {
   std::string tracePath;
   bool quiet = false;
   std::string timing;  // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
+  std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
 };
 
 void AddJobOptions(CLI::App& command, JobOptions& options);

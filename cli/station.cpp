@@ -185,6 +185,12 @@ void CStation::StopNow() {
   m_display.EndBar(m_index);
 }
 
+std::string CStation::Stats() const {
+  return Label() + " pauses_us " + std::to_string(m_sheet.m_Run.PausesAsked().count()) +
+         " to_receiver " + std::to_string(m_view.m_toReceiver.load()) + " from_receiver " +
+         std::to_string(m_view.m_fromReceiver.load());
+}
+
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
   if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");

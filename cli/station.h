@@ -58,6 +58,8 @@ class CStation {
   int ExitCode() const { return m_exitCode.value_or(m_cancelCode); }
   const std::string& Label() const { return m_settings.port.label; }
   CStationView& View() { return m_view; }
+  // For the benchmarks: "PORT pauses_us N to_receiver N from_receiver N" over all runs so far.
+  std::string Stats() const;
 
  private:
   void OnTransferDone();
