@@ -3,7 +3,9 @@
 // a separate process, runs stbflash as another, and prints:
 //   wall      the run's time;
 //   floor     the least time the protocol allows: every byte that crossed, both directions, at
-//             11 bits per character, plus every pause the protocol asks for (counted by stbflash);
+//             11 bits per character, plus every pause the protocol asks for (counted by stbflash),
+//             less the 10 ms pause after each upgrade frame: it starts once the frame is handed to
+//             the line and ends before the frame (1028 bytes, 98 ms) has left, so it costs nothing;
 //   ratio     floor / wall (1.00 is the line's limit);
 //   payload   flash bytes moved per second of wall time;
 //   cpu       stbflash's user + system CPU seconds / wall seconds (one core = 100 %).
@@ -116,8 +118,16 @@ Run RunStbflash(const std::vector<std::string>& args, const fs::path& folder) {
   return run;
 }
 
-void Print(const char* name, const Run& run, std::uint64_t payload, int stations) {
-  const double floor = static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses;
+// Frames of an upgrade: at most 1024 bytes each; each is followed by a 10 ms pause spent while
+// the frame is still on the wire.
+double OverlappedFramePauses(std::uint64_t payload) {
+  return static_cast<double>((payload + 1023) / 1024) * 0.010;
+}
+
+void Print(const char* name, const Run& run, std::uint64_t payload, int stations,
+           double overlappedPauses) {
+  const double floor = static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses -
+                       overlappedPauses;
   std::printf("%-28s %5d %8.1f %8.1f %6.3f %10.0f %7.2f%%\n", name, run.exitCode, run.wall, floor,
               floor / run.wall, static_cast<double>(payload) * stations / run.wall,
               100.0 * run.cpu / run.wall);
@@ -145,9 +155,9 @@ int main() {
   {
     Receiver r(folder, 0);
     single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image}, folder);
-    Print("upgrade 2 MiB", single, imageBytes, 1);
+    Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
     const Run dump = RunStbflash({"dump", "--port", r.device, (folder / "dump.bin").string()}, folder);
-    Print("dump 2 MiB", dump, kFlashBytes, 1);
+    Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
   }
   {
     std::vector<std::unique_ptr<Receiver>> receivers;
@@ -158,7 +168,7 @@ int main() {
     }
     args.insert(args.end(), {"--type", "allcode + bootloader", image});
     const Run four = RunStbflash(args, folder);
-    Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4);
+    Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4, OverlappedFramePauses(imageBytes));
     std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
   }
   fs::remove_all(folder);
