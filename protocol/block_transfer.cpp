@@ -124,12 +124,7 @@ int TransferRaw(CUpgradeState& sheet) {
 int TransferPhase(CUpgradeState& sheet) {
   IWizardView& view = sheet.View();
   view.SetText(kIdcLoadLabel, text::kLoading);
-  view.ShowControl(kIdcLoadLabel, true);
-  view.ShowControl(kIdcLoadProgress, true);
-  view.ShowControl(kIdcLoadPercent, true);
-  ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);
-  sheet.m_nBytesDone = 0;
-  sheet.m_nPercentShown = 0;
+  StartLoadProgress(sheet);
 
   if (sheet.m_bWholeImage == 1) {
     if (TransferRaw(sheet) != 1) return 0;

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "protocol/dump_block.h"
+#include "image/big_endian.h"
 #include "protocol/progress.h"
-#include "protocol/wire_integers.h"
 #include "serial/command_channel.h"
 #include "serial/serial_port.h"
 #include "state/texts.h"
@@ -117,12 +117,8 @@ int DumpFlash(CUpgradeState& sheet) {
 
 int DumpPhase(CUpgradeState& sheet) {
   IWizardView& view = sheet.View();
-  view.ShowControl(kIdcLoadLabel, true);
-  view.ShowControl(kIdcLoadProgress, true);
-  view.ShowControl(kIdcLoadPercent, true);
-  ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);
-  sheet.m_nBytesDone = 0;
-  sheet.m_nPercentShown = 0;
+  // Label 1010 keeps the text page 2 gave it on activation ("unloading").
+  StartLoadProgress(sheet);
   if (DumpFlash(sheet) != 1) return 0;
   view.ShowControl(kIdcLoadDone, true);
   view.EnableButton(kBtnFinish, true);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "image/crc32.h"
-#include "protocol/wire_integers.h"
+#include "image/big_endian.h"
 #include "state/texts.h"
 
 namespace stb {

@@ -3,7 +3,7 @@
 
 #include "image/crc32.h"
 #include "protocol/block_transfer.h"
-#include "protocol/wire_integers.h"
+#include "image/big_endian.h"
 #include "serial/command_channel.h"
 #include "serial/serial_port.h"
 #include "state/texts.h"

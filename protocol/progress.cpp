@@ -15,6 +15,16 @@ void ResetProgress(CUpgradeState& sheet, int bar, int label) {
   view.SetProgressRange(bar, 0, 100);
 }
 
+void StartLoadProgress(CUpgradeState& sheet) {
+  IWizardView& view = sheet.View();
+  view.ShowControl(kIdcLoadLabel, true);
+  view.ShowControl(kIdcLoadProgress, true);
+  view.ShowControl(kIdcLoadPercent, true);
+  ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);
+  sheet.m_nBytesDone = 0;
+  sheet.m_nPercentShown = 0;
+}
+
 void ShowProgress(CUpgradeState& sheet, int bar, int label, int percent) {
   IWizardView& view = sheet.View();
   view.SetProgressPos(bar, percent);

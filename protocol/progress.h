@@ -16,6 +16,10 @@ void ShowProgress(CUpgradeState& sheet, int bar, int label, int percent);
 // always have); above 100 counts as 0, and a total of 0 gives 0.
 std::uint32_t TransferPercent(std::uint32_t done, std::uint32_t total);
 
+// Shows page 2's loading row (label 1010, bar 1012, percent 1013) from 0 and starts the phase's
+// counters (m_nBytesDone, m_nPercentShown) at 0: the start of the transfer and of the dump.
+void StartLoadProgress(CUpgradeState& sheet);
+
 // The transfer's forward-only rule: shows m_nBytesDone over total on page 2's bar when it is above
 // what has been shown so far in this phase.
 void AdvanceTransferProgress(CUpgradeState& sheet, std::uint32_t total);

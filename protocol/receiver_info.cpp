@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "protocol/wire_integers.h"
+#include "image/big_endian.h"
 #include "serial/command_channel.h"
 #include "serial/serial_port.h"
 #include "state/texts.h"
