@@ -1,16 +1,14 @@
 #include "wizard/qt/qt_front_end.h"
 
-#include "wizard/logic/dialogs.h"
-
 namespace stb::wizard {
 
 QFont DialogFont() {
-  const DialogTemplate& source = FindDialog(kDlgSource);
-  // The dialogs name a Windows font; Debian's DejaVu Sans stands in for it, falling back to any
-  // sans-serif the system has.
+  // The dialogs name a Windows font that Debian lacks. They were laid out for base units of 7 x 13
+  // pixels (the artwork, 161 x 313 pixels on 92 x 193 dialog units, shows it); DejaVu Sans at 11
+  // pixels has exactly these units, so every control keeps its place on the pictures.
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(source.fontPoints);
+  font.setPixelSize(11);
   return font;
 }
 
