@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QProgressBar>
