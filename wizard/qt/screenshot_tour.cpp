@@ -44,7 +44,7 @@ class CTour {
       if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();
     });
     return Step("page1-start") && Click(kIdcDumpMode) && Click(kIdcBrowse) && Step("page1-dump") &&
-           Click(kBtnNext) && Until("the dump", [this] { return Shown(kIdcLoadDone); }, 60s) &&
+           Click(kBtnNext) && Until("the dump", [this] { return Shown(kIdcLoadDone) && Enabled(kBtnBack); }, 60s) &&
            Step("page2-dump-done") && Click(kBtnBack) &&
            Click(kIdcUpgradeMode) && Click(kIdcBrowse) && Step("page1-upgrade") &&
            // One block on an erased receiver: the block lists cannot match.
