@@ -52,7 +52,8 @@ class CTour {
            Until("the failure", [this] { return Shown(kIdcTransferFailed) && Enabled(kBtnBack); }, 30s) &&
            Step("page2-failed") && Click(kBtnBack) &&
            ChooseType(0) && Click(kBtnNext) &&
-           Until("the transfer", [this] { return Progress(kIdcLoadProgress) >= 40; }, 60s) &&
+           Until("the transfer",
+                 [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; }, 60s) &&
            Step("page2-transfer") &&
            Until("the burn", [this] { return m_Window.CurrentPage() == 2 && Shown(kIdcBurnSucceeded); }, 60s) &&
            Step("page3-done") &&
