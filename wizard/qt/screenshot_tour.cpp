@@ -91,7 +91,9 @@ class CTour {
   }
   bool Until(const char* what, const std::function<bool()>& done, std::chrono::milliseconds limit) {
     if (WaitUntil(done, limit)) return true;
-    std::cerr << "screenshot: " << what << " did not come\n";
+    std::cerr << "screenshot: " << what << " did not come; the wizard as it stood is in "
+                 "not-come.png\n";
+    Save(m_Window.grab(), QStringLiteral("not-come"));
     return false;
   }
   bool Shown(int id) const { return !m_Window.Control(id)->isHidden(); }
