@@ -36,4 +36,16 @@ void CBoxWatcher::Look() {
   }
 }
 
+CStateWatch::CStateWatch(std::function<bool()> condition, std::function<void()> handler)
+    : m_Condition(std::move(condition)), m_Handler(std::move(handler)) {
+  m_Timer.setInterval(5);
+  connect(&m_Timer, &QTimer::timeout, this, [this] {
+    if (m_bFired || !m_Condition()) return;
+    m_bFired = true;
+    m_Timer.stop();
+    m_Handler();
+  });
+  m_Timer.start();
+}
+
 }  // namespace stb::wizard

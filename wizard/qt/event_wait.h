@@ -28,4 +28,18 @@ class CBoxWatcher final : public QObject {
   QList<QMessageBox*> m_Seen;
 };
 
+// Calls a handler once, as soon as a condition holds, checked every few milliseconds from a timer,
+// so also while a handler further up runs an event loop of its own (a message box, a pause).
+class CStateWatch final : public QObject {
+ public:
+  CStateWatch(std::function<bool()> condition, std::function<void()> handler);
+  bool Fired() const { return m_bFired; }
+
+ private:
+  std::function<bool()> m_Condition;
+  std::function<void()> m_Handler;
+  QTimer m_Timer;
+  bool m_bFired = false;
+};
+
 }  // namespace stb::wizard

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,13 +52,12 @@ class CTour {
            ChooseType(1) && Box("box-block-number") && Click(kBtnNext) &&
            Until("the failure", [this] { return Shown(kIdcTransferFailed) && Enabled(kBtnBack); }, 30s) &&
            Step("page2-failed") && Click(kBtnBack) &&
-           ChooseType(0) && Click(kBtnNext) &&
+           ChooseType(0) && WatchFlashDone() && Click(kBtnNext) &&
            Until("the transfer",
                  [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; }, 60s) &&
            Step("page2-transfer") &&
-           Until("the burn", [this] { return m_Window.CurrentPage() == 2 && Shown(kIdcBurnSucceeded); }, 60s) &&
-           Step("page3-done") &&
-           Until("the next receiver", [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 30s) &&
+           Until("the next receiver", [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 90s) &&
+           Until("the picture of the flash writing", [this] { return m_pFlashDone->Fired(); }, 1s) &&
            Step("page2-next-receiver") && Click(kBtnCancel);
   }
 
@@ -71,6 +71,14 @@ class CTour {
     if (picture.save(path)) return true;
     std::cerr << "screenshot: cannot write " << path.toStdString() << '\n';
     return false;
+  }
+  // Page 3 after a successful burn is on view while the wizard pauses in its own event loop, so
+  // a watch takes its picture.
+  bool WatchFlashDone() {
+    m_pFlashDone = std::make_unique<CStateWatch>(
+        [this] { return m_Window.CurrentPage() == 2 && Shown(kIdcBurnSucceeded); },
+        [this] { Save(m_Window.grab(), QStringLiteral("page3-done")); });
+    return true;
   }
   bool Box(const char* name) {
     m_strBoxName = name;
@@ -103,6 +111,7 @@ class CTour {
   CSheetWindow& m_Window;
   QString m_Folder;
   QString m_strBoxName = QStringLiteral("box");
+  std::unique_ptr<CStateWatch> m_pFlashDone;
 };
 
 }  // namespace
