@@ -56,8 +56,8 @@ class CTour {
            Until("the transfer",
                  [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; }, 60s) &&
            Step("page2-transfer") &&
-           Until("the next receiver", [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 90s) &&
-           Until("the picture of the flash writing", [this] { return m_pFlashDone->Fired(); }, 1s) &&
+           Until("the flash writing", [this] { return m_pFlashDone->Fired(); }, 90s) &&
+           Until("the next receiver", [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 30s) &&
            Step("page2-next-receiver") && Click(kBtnCancel);
   }
 
