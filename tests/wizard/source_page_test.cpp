@@ -9,6 +9,7 @@
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
+#include "wizard/qt/sheet_window.h"
 
 namespace stb::wizard::test {
 namespace {
@@ -25,9 +26,9 @@ HarnessOptions TwoPorts() {
 
 TEST(SourcePage, OpensWithTheWrittenTitleButtonsAndChoices) {
   WizardHarness wizard(TwoPorts());
-  EXPECT_EQ(wizard.Window().windowTitle(), Q(text::kWindowTitle));
+  EXPECT_EQ(wizard.Window().windowTitle(), Q(stb::text::kWindowTitle));
   const std::pair<int, std::string_view> buttons[] = {
-      {kBtnBack, text::kBack}, {kBtnNext, text::kNext}, {kBtnFinish, text::kFinish}, {kBtnCancel, text::kCancel}};
+      {kBtnBack, stb::text::kBack}, {kBtnNext, stb::text::kNext}, {kBtnFinish, stb::text::kFinish}, {kBtnCancel, stb::text::kCancel}};
   for (const auto& [id, caption] : buttons) {
     SCOPED_TRACE(id);
     EXPECT_EQ(wizard.Text(id), Q(caption));
@@ -43,14 +44,14 @@ TEST(SourcePage, OpensWithTheWrittenTitleButtonsAndChoices) {
   EXPECT_FALSE(wizard.Checked(kIdcDumpMode));
   EXPECT_EQ(wizard.Text(kIdcPath), QString());
   EXPECT_EQ(wizard.ListEntries(kIdcPortList),
-            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0", Q(text::kSimulatedReceiver)}));
+            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0", Q(stb::text::kSimulatedReceiver)}));
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
   EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
   EXPECT_TRUE(wizard.Shown(kIdcTypeLabel));
   // The captions the original printed in its artwork are real labels here.
-  EXPECT_EQ(wizard.Text(kIdcTypeLabel), Q(text::kTypeLabel));
-  EXPECT_EQ(wizard.Text(kIdcPortLabel), Q(text::kPortLabel));
+  EXPECT_EQ(wizard.Text(kIdcTypeLabel), Q(stb::text::kTypeLabel));
+  EXPECT_EQ(wizard.Text(kIdcPortLabel), Q(stb::text::kPortLabel));
   EXPECT_EQ(wizard.Text(kIdcUpgradeMode), Q(wizard::text::kUpgradeModeLabel));
   EXPECT_EQ(wizard.Text(kIdcDumpMode), Q(wizard::text::kDumpModeLabel));
 }
@@ -64,11 +65,11 @@ TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
     bool pathEmptied;
   };
   const Case cases[] = {
-      {"upgrade without a file", false, nullptr, text::kSpecifyFile, false},
+      {"upgrade without a file", false, nullptr, stb::text::kSpecifyFile, false},
       // A path typed by hand loads no image: the type list stays empty.
-      {"upgrade with a typed path", false, "/tmp/some.BiN", text::kSelectUpgradeType, false},
-      {"dump without a file", true, nullptr, text::kSpecifyFile, false},
-      {"dump into a missing folder", true, "/nonexistent-folder/dump.bin", text::kCanNotOpenFile, true},
+      {"upgrade with a typed path", false, "/tmp/some.BiN", stb::text::kSelectUpgradeType, false},
+      {"dump without a file", true, nullptr, stb::text::kSpecifyFile, false},
+      {"dump into a missing folder", true, "/nonexistent-folder/dump.bin", stb::text::kCanNotOpenFile, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +79,7 @@ TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
     wizard.Click(kBtnNext);
     ASSERT_EQ(wizard.Boxes().size(), 1u);
     EXPECT_EQ(wizard.Boxes()[0].text, Q(c.warning));
-    EXPECT_EQ(wizard.Boxes()[0].title, Q(text::kWarning));
+    EXPECT_EQ(wizard.Boxes()[0].title, Q(stb::text::kWarning));
     EXPECT_EQ(wizard.Boxes()[0].icon, QMessageBox::Warning);
     EXPECT_EQ(wizard.Page(), 0);
     EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath.empty(), c.pathEmptied || c.typedPath == nullptr);
@@ -95,8 +96,8 @@ TEST(SourcePage, BrowseAsksForTheRightFileDialog) {
   EXPECT_EQ(wizard.FileDialogs()[0].kind, FileDialogKind::Open);
   EXPECT_EQ(wizard.FileDialogs()[1].kind, FileDialogKind::Save);
   for (const FileDialogRequest& request : wizard.FileDialogs()) {
-    EXPECT_EQ(request.filter, text::kFileFilter);
-    EXPECT_EQ(request.defaultExtension, text::kDefaultExtension);
+    EXPECT_EQ(request.filter, stb::text::kFileFilter);
+    EXPECT_EQ(request.defaultExtension, stb::text::kDefaultExtension);
     EXPECT_TRUE(request.overwritePrompt);
   }
 }
@@ -111,8 +112,8 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
   };
   const Case cases[] = {
       {"cancelled", Case::Cancelled, {}, QMessageBox::NoIcon, false},
-      {"missing file", Case::Missing, text::kCanNotOpenFile, QMessageBox::Warning, false},
-      {"illegal image", Case::Illegal, text::kFileFormatIllegal, QMessageBox::Critical, false},
+      {"missing file", Case::Missing, stb::text::kCanNotOpenFile, QMessageBox::Warning, false},
+      {"illegal image", Case::Illegal, stb::text::kFileFormatIllegal, QMessageBox::Critical, false},
       {"valid image", Case::Valid, {}, QMessageBox::NoIcon, true},
   };
   for (const Case& c : cases) {
