@@ -44,7 +44,7 @@ TEST(SourcePage, OpensWithTheWrittenTitleButtonsAndChoices) {
   EXPECT_FALSE(wizard.Checked(kIdcDumpMode));
   EXPECT_EQ(wizard.Text(kIdcPath), QString());
   EXPECT_EQ(wizard.ListEntries(kIdcPortList),
-            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0", Q(stb::text::kSimulatedReceiver)}));
+            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0", Q(wizard::text::kSimulatedReceiver)}));
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
   EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
