@@ -126,8 +126,6 @@ struct FailureCase {
 
 void NoChange(sim::SimConfig&) {}
 
-void WithSampleFlash(sim::SimConfig& config) { config.flash = SampleImage(); }
-
 // The receiver holds the image but with its second block 256 bytes longer apart.
 void WithOtherBlockList(sim::SimConfig& config) {
   config.flash = CImageBuilder()
@@ -169,7 +167,9 @@ TEST_P(WizardFailure, EndsInTheWrittenState) {
   for (int id : c.shown) EXPECT_TRUE(wizard.Shown(id)) << id;
   for (int id : c.hidden) EXPECT_FALSE(wizard.Shown(id)) << id;
   ExpectButtons(wizard, c.buttons);
-  if (wizard.Shown(kIdcTransferFailed)) EXPECT_EQ(wizard.Text(kIdcTransferFailed), Q(st::kTransferFailed));
+  if (wizard.Shown(kIdcTransferFailed)) {
+    EXPECT_EQ(wizard.Text(kIdcTransferFailed), Q(st::kTransferFailed));
+  }
   EXPECT_FALSE(wizard.Sheet().m_Port.IsOpen());
 }
 
@@ -193,7 +193,7 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, WizardFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WizardRun, BackAfterAFailedBurnPausesThenOffersTheSameSettings) {
   HarnessOptions options;
