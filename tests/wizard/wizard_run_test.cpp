@@ -49,24 +49,21 @@ void ExpectButtons(WizardHarness& wizard, Buttons expected) {
 TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {
   WizardHarness wizard;
   ChooseUpgrade(wizard, 0);
-  // Page 3 after the burn is on view only while the wizard pauses in its own event loop: a watch
-  // looks at it then, and tries to press Finish the way a user would.
+  // After the burn the wizard reboots the receiver and pauses on page 3 in an event loop of its
+  // own: a watch looks at the page then, and tries to press Finish the way a user would.
   bool sawSuccess = false;
-  bool frozen = false;
-  CStateWatch flashDone([&] { return wizard.Page() == 2 && wizard.Shown(kIdcBurnSucceeded); },
+  CStateWatch flashDone([&] { return wizard.Page() == 2 && wizard.Window().Frozen(); },
                         [&] {
                           sawSuccess = wizard.Text(kIdcBurnSucceeded) == Q(st::kBurnSucceeded) &&
                                        wizard.Progress(kIdcBurnProgress) == 100 &&
                                        !wizard.Shown(kIdcBurnFailed) && wizard.Enabled(kBtnFinish) &&
                                        wizard.Enabled(kBtnNext);
-                          frozen = wizard.Window().Frozen();
                           QTest::mouseClick(wizard.Window().Control(kBtnFinish), Qt::LeftButton);
                         });
   wizard.Click(kBtnNext);
   ASSERT_EQ(wizard.Page(), 1);
   ASSERT_TRUE(wizard.WaitFor([&] { return flashDone.Fired(); }, 30s));
   EXPECT_TRUE(sawSuccess);
-  EXPECT_TRUE(frozen);
   // The pause took no input: the click on Finish did nothing, and the wizard went on by itself to
   // the next receiver on page 2, with the same settings.
   ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Page() == 1 && wizard.Shown(kIdcPortCheckDone); }));
