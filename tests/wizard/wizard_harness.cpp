@@ -55,11 +55,9 @@ std::vector<std::uint8_t> SampleImage() {
 }
 
 WizardHarness::WizardHarness(HarnessOptions options) : m_Folder(NewFolder()) {
-  {
-    const auto image = SampleImage();
-    std::ofstream(ImagePath(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
+  std::ofstream(ImagePath(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(options.image.data()),
+             static_cast<std::streamsize>(options.image.size()));
   m_pPorts = std::make_unique<CPosixPortCatalog>(options.receiver, [ports = options.ports] { return ports; });
   m_pFrontEnd = std::make_unique<CQtFrontEnd>();
   m_pFrontEnd->SetApplicationTitle(kAppTitle);

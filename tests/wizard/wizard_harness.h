@@ -50,6 +50,8 @@ struct HarnessOptions {
   Timing timing = FastTiming();
   // Listed before the simulated receiver, which is therefore entry ports.size().
   std::vector<SerialPortEntry> ports;
+  // The image file the tests choose (ImagePath()).
+  std::vector<std::uint8_t> image = SampleImage();
 };
 
 struct SeenBox {
@@ -69,7 +71,7 @@ class WizardHarness {
   // The simulated receiver, once the wizard has started it.
   sim::SimReceiver* Receiver();
   const std::filesystem::path& Folder() const { return m_Folder; }
-  // The sample image, written into the folder.
+  // The options' image, written into the folder.
   std::string ImagePath() const;
 
   // The user's hands. A click on a disabled control does nothing, as for the user.
