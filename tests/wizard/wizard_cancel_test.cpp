@@ -102,8 +102,7 @@ TEST(WizardCancel, DuringADumpSendsNoMarkerAndKeepsTheEarlierFile) {
   std::ifstream kept(dump);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the earlier dump");
   for (const auto& entry : std::filesystem::directory_iterator(wizard.Folder()))
-    EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".partial" ? "" : entry.path().extension())
-        << "left behind: " << entry.path();
+    EXPECT_NE(entry.path().extension(), ".partial") << "left behind: " << entry.path();
 }
 
 TEST(WizardCancel, WhileTheWorkersQuestionIsOpenAnswersItAndCloses) {
@@ -124,7 +123,7 @@ TEST(WizardCancel, WhileTheWorkersQuestionIsOpenAnswersItAndCloses) {
   // The question has no owner window: the wizard stays usable beside it, and the user presses
   // Cancel while it waits. The box runs its own event loop, so a watch presses the button.
   bool cancelEnabled = false;
-  CStateWatch pressCancel([&] { return wizard.OpenBox() != nullptr; },
+  CStateWatch pressCancel([&] { return !wizard.Boxes().empty() && wizard.OpenBox() != nullptr; },
                           [&] {
                             cancelEnabled = wizard.Enabled(kBtnCancel);
                             wizard.Click(kBtnCancel);
