@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "sim/sim_receiver.h"
 #include "state/texts.h"
 #include "state/ui_ids.h"
+#include "state/worker.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/event_wait.h"
@@ -153,9 +155,12 @@ TEST_P(WizardFailure, EndsInTheWrittenState) {
     ChooseUpgrade(wizard, c.type);
   }
   wizard.Click(kBtnNext);
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Page() == c.page && wizard.Enabled(kBtnBack); }));
-  // The worker's last button changes may still be on their way.
-  wizard.WaitFor([&] { return wizard.Enabled(kBtnCancel) == c.buttons.cancel; }, 2s);
+  // The run is over once its worker has returned.
+  ASSERT_TRUE(wizard.WaitFor([&] {
+    const auto& worker = wizard.Sheet().m_pWorker;
+    return wizard.Page() == c.page && worker && !worker->Running();
+  }));
+  QApplication::processEvents();  // its last calls, already served, are painted
 
   ASSERT_EQ(wizard.Boxes().size(), 1u);
   EXPECT_EQ(wizard.Boxes()[0].text, Q(c.box));
