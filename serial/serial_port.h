@@ -4,7 +4,8 @@
 //
 // Waiting: a poll is a bounded wait of one poll length (RunControl's Timing) for data, done in the
 // kernel; ReadExact(buf, n, tries) therefore waits at most tries poll lengths and returns as soon as
-// the bytes are there. Nothing spins.
+// the bytes are there. Nothing spins. WriteBytes waits at most 50 ms per byte for the line to take
+// the bytes.
 //
 // Threads: Close() may be called from any thread while another waits in a read; the waiting read
 // wakes and fails at once, and no operation ever touches a closed or reused descriptor.
@@ -51,20 +52,28 @@ class CSerialPort {
   // Sends text one character at a time, each awaited as its echo within tries polls.
   int SendEchoed(const char* text, int length, int tries);
 
+  // Bytes waiting in the receive queue; 0 when closed or unknown.
+  int QueuedBytes();
+
   bool IsOpen() const;
   OpenError LastOpenError() const;
   // Why the last Open failed, in words a user can act on (empty after a successful open).
   std::string LastOpenErrorText() const;
 
+  // Length of one poll (at least 1 ns); 10 us until set.
   void SetPollLength(std::chrono::nanoseconds poll);
   std::chrono::nanoseconds PollLength() const;
 
-  // Every byte written and read, as it crosses; set before Open. Null to stop tracing.
+  // Every byte written and read, as it crosses, called on the thread of the operation. The sink
+  // must not call Close() or Reserve(). Null to stop tracing.
   void SetWireTrace(WireTraceSink sink);
 
-  // From now until Close(), only the calling thread's operations reach the line; see above.
+  // From now until Close(), only the calling thread's operations reach the line; see above. Does
+  // nothing on a closed port.
   void Reserve();
 
+  // The device of a 1-based port number: /dev/ttyS<n-1> on Linux, "COM%d" on Windows ("\\.\COM%d"
+  // above 9). Empty for numbers below 1.
   static std::string DeviceForPortNumber(int port);
 
  private:

@@ -1,0 +1,43 @@
+#include "image/file_choice.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "image/image_file.h"
+#include "image/upgrade_types.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_state.h"
+
+namespace stb {
+
+FileChoice ChooseImageFile(CUpgradeState& sheet, const std::string& path) {
+  CSourceSettings& page = sheet.m_Page1;
+  page.m_strPath = path;
+  // A folder opens for reading on some systems but never holds an image: it can't be opened as one.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec) || !page.m_File.OpenRead(path)) {
+    sheet.View().ShowMessageBox(BoxOwner::Page1, text::kCanNotOpenFile, text::kWarning,
+                                kMbIconExclamation);
+    page.m_strPath.clear();
+    return FileChoice::OpenFailed;
+  }
+  page.m_nMaxImage = static_cast<int>(kMaxImageNext);
+  page.m_nBaud = 115200;
+  page.m_File.Close();
+
+  sheet.m_nImageBlocks = ValidateImage(path, static_cast<std::uint32_t>(page.m_nMaxImage));
+  // The fill pass runs whatever the count; with 0 blocks it leaves the table alone.
+  LoadImageBlocks(path, sheet.m_nImageBlocks, sheet.m_aImageBlocks);
+  if (sheet.m_nImageBlocks == 0) {
+    // The list and the choice stay as they were; the page keeps its controls.
+    sheet.View().ShowMessageBox(BoxOwner::Page1, text::kFileFormatIllegal, text::kError,
+                                kMbIconStop);
+    return FileChoice::FormatIllegal;
+  }
+  sheet.m_TypeList = BuildUpgradeTypes(sheet.m_aImageBlocks, sheet.m_nImageBlocks);
+  page.m_nType = 0;
+  return FileChoice::Loaded;
+}
+
+}  // namespace stb

@@ -1,0 +1,62 @@
+// The seam between CSerialPort and the operating system: the few port operations it needs, each
+// bounded by a deadline and each wakeable by Interrupt(). One backend per platform sits beside this
+// file (serial_posix.cpp on termios; a Win32 one on overlapped I/O, whose completion and interrupt
+// events fit the same waits).
+//
+// A backend serves one device at a time. CSerialPort calls Open and Close only while no other
+// operation runs; Write, ReadQueued, WaitReadable and QueuedBytes may run on two threads at once
+// (one writing, one reading); Interrupt and ClearInterrupt may be called from any thread while the
+// device is open.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "serial/serial_port.h"
+
+namespace stb {
+
+using SerialClock = std::chrono::steady_clock;
+
+struct OpenOutcome {
+  OpenError error = OpenError::None;
+  // What the user should know beyond the kind of failure: for PermissionDenied what grants access
+  // on this platform, for Other the system's own words.
+  std::string detail;
+};
+
+enum class WaitOutcome { Readable, TimedOut, Interrupted, Failed };
+
+class ISerialBackend {
+ public:
+  virtual ~ISerialBackend() = default;
+
+  // Opens the device for this process alone with the line settings (baud, 8 data bits, even
+  // parity, 1 stop bit, raw, no flow control, reads that never block) and empties both queues.
+  virtual OpenOutcome Open(const std::string& device, int baud) = 0;
+  virtual void Close() = 0;
+
+  // Writes count bytes, waiting for room until the deadline. Returns how many went out; fewer
+  // than count when the deadline passed, the call was interrupted or the device failed. Once it
+  // returns, nothing refers to data any more (a Win32 write still pending is cancelled first).
+  virtual std::size_t Write(const std::uint8_t* data, std::size_t count,
+                            SerialClock::time_point deadline) = 0;
+  // Takes up to max bytes of what is queued, without waiting: 0 when nothing is queued (buffer
+  // untouched), -1 when the device has failed (unplugged, hung up).
+  virtual std::ptrdiff_t ReadQueued(std::uint8_t* buffer, std::size_t max) = 0;
+  // Waits until bytes are queued, the deadline passes or Interrupt() is called.
+  virtual WaitOutcome WaitReadable(SerialClock::time_point deadline) = 0;
+  // Bytes waiting in the receive queue, -1 when unknown.
+  virtual std::ptrdiff_t QueuedBytes() = 0;
+
+  // Makes every wait, in progress or to come, return at once until ClearInterrupt().
+  virtual void Interrupt() = 0;
+  virtual void ClearInterrupt() = 0;
+};
+
+std::unique_ptr<ISerialBackend> MakeSerialBackend();
+
+}  // namespace stb

@@ -1,0 +1,271 @@
+// CSerialPort: the rules of the port (results, poll budgets, echoes, tracing) and who may use it
+// when (close and reserve against operations of other threads), over the platform backend.
+#include "serial/serial_port.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+
+#include "serial/serial_backend.h"
+
+namespace stb {
+
+namespace {
+
+// No sane wait of the protocol is longer; keeps tries x poll length far from overflow.
+constexpr std::chrono::nanoseconds kLongestWait = std::chrono::hours(24);
+// The line gets 50 ms per byte to take what is written.
+constexpr std::chrono::milliseconds kWritePerByte{50};
+
+std::chrono::nanoseconds Budget(long long polls, std::chrono::nanoseconds poll) {
+  if (polls <= 0) return std::chrono::nanoseconds::zero();
+  if (poll.count() > kLongestWait.count() / polls) return kLongestWait;
+  return poll * polls;
+}
+
+std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& outcome) {
+  if (device.empty()) return outcome.error == OpenError::None ? "" : "no serial port was given";
+  const std::string& name = device;
+  switch (outcome.error) {
+    case OpenError::None: return {};
+    case OpenError::NoSuchDevice: return name + ": no such serial port";
+    case OpenError::PermissionDenied:
+      return name + ": permission denied" + (outcome.detail.empty() ? "" : "; " + outcome.detail);
+    case OpenError::Busy: return name + " is busy: it is in use by another program";
+    case OpenError::NotASerialPort: return name + " is not a serial port";
+    case OpenError::Other: break;
+  }
+  return name + ": " + (outcome.detail.empty() ? std::string("can not be opened") : outcome.detail);
+}
+
+}  // namespace
+
+struct CSerialPort::Impl {
+  std::unique_ptr<ISerialBackend> backend = MakeSerialBackend();
+
+  std::mutex mutex;
+  std::condition_variable idle;  // an operation has ended, or a close has finished
+  bool open = false;
+  bool closing = false;
+  bool reserved = false;
+  std::thread::id owner;  // the reserving thread
+  int inFlight = 0;       // operations admitted and not yet returned
+  OpenError lastError = OpenError::None;
+  std::string lastErrorText;
+  std::shared_ptr<const WireTraceSink> trace;
+
+  std::atomic<std::int64_t> pollNs{std::chrono::nanoseconds(std::chrono::microseconds(10)).count()};
+};
+
+namespace {
+
+// One public operation. It is admitted only while the port is open, not closing and not reserved
+// by another thread; while admitted it counts as in flight, so Close and Reserve wait for it.
+template <typename Impl>
+class Operation {
+ public:
+  explicit Operation(Impl& impl) : m_impl(impl) {
+    std::lock_guard lock(impl.mutex);
+    m_admitted = impl.open && !impl.closing &&
+                 (!impl.reserved || impl.owner == std::this_thread::get_id());
+    if (m_admitted) {
+      ++impl.inFlight;
+      m_trace = impl.trace;
+    }
+  }
+  ~Operation() {
+    if (!m_admitted) return;
+    {
+      std::lock_guard lock(m_impl.mutex);
+      --m_impl.inFlight;
+    }
+    m_impl.idle.notify_all();
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+  explicit operator bool() const { return m_admitted; }
+  ISerialBackend& Backend() { return *m_impl.backend; }
+
+  void Trace(WireDirection direction, const std::uint8_t* data, std::size_t count) const {
+    if (count > 0 && m_trace && *m_trace) (*m_trace)(direction, data, count);
+  }
+
+ private:
+  Impl& m_impl;
+  bool m_admitted = false;
+  std::shared_ptr<const WireTraceSink> m_trace;
+};
+
+}  // namespace
+
+CSerialPort::CSerialPort() : m_impl(std::make_unique<Impl>()) {}
+
+CSerialPort::~CSerialPort() { Close(); }
+
+int CSerialPort::Open(int port, int baud) { return Open(DeviceForPortNumber(port), baud); }
+
+int CSerialPort::Open(const std::string& device, int baud) {
+  Impl& impl = *m_impl;
+  std::unique_lock lock(impl.mutex);
+  impl.idle.wait(lock, [&] { return !impl.closing; });
+  if (impl.open) return 1;  // an open port keeps its device and settings
+
+  OpenOutcome outcome;
+  if (device.empty())
+    outcome.error = OpenError::NoSuchDevice;
+  else
+    outcome = impl.backend->Open(device, baud);
+  impl.lastError = outcome.error;
+  impl.lastErrorText = DescribeOpenFailure(device, outcome);
+  if (outcome.error != OpenError::None) return 0;
+  impl.open = true;
+  impl.reserved = false;
+  return 1;
+}
+
+int CSerialPort::Close() {
+  Impl& impl = *m_impl;
+  std::unique_lock lock(impl.mutex);
+  if (!impl.open) return 1;
+  if (impl.closing) {  // another thread is closing it: done when that close is
+    impl.idle.wait(lock, [&] { return !impl.closing; });
+    return 1;
+  }
+  impl.closing = true;
+  impl.backend->Interrupt();
+  // The descriptor is released only once no operation uses it any more.
+  impl.idle.wait(lock, [&] { return impl.inFlight == 0; });
+  impl.backend->Close();
+  impl.open = false;
+  impl.closing = false;
+  impl.reserved = false;
+  lock.unlock();
+  impl.idle.notify_all();
+  return 1;
+}
+
+void CSerialPort::Reserve() {
+  Impl& impl = *m_impl;
+  std::unique_lock lock(impl.mutex);
+  if (!impl.open || impl.closing) return;
+  impl.reserved = true;
+  impl.owner = std::this_thread::get_id();
+  impl.backend->Interrupt();
+  impl.idle.wait(lock, [&] { return impl.inFlight == 0; });
+  // Nobody else is admitted any more: the reserving thread's own waits must work again.
+  if (impl.open && !impl.closing) impl.backend->ClearInterrupt();
+}
+
+int CSerialPort::WriteBytes(const void* data, int count) {
+  if (data == nullptr || count <= 0) return 0;
+  Operation op(*m_impl);
+  if (!op) return 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const auto deadline = SerialClock::now() + kWritePerByte * count;
+  const std::size_t written = op.Backend().Write(bytes, static_cast<std::size_t>(count), deadline);
+  op.Trace(WireDirection::ToReceiver, bytes, written);
+  return written == static_cast<std::size_t>(count) ? count : 0;
+}
+
+int CSerialPort::ReadAvailable(void* buffer, int max) {
+  if (buffer == nullptr || max <= 0) return 0;
+  Operation op(*m_impl);
+  if (!op) return 0;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  const std::ptrdiff_t got = op.Backend().ReadQueued(bytes, static_cast<std::size_t>(max));
+  if (got <= 0) return 0;
+  op.Trace(WireDirection::FromReceiver, bytes, static_cast<std::size_t>(got));
+  return static_cast<int>(got);
+}
+
+int CSerialPort::ReadExact(void* buffer, int count, int tries) {
+  if (count < 0) return 0;
+  if (tries <= 0) return count == 0 ? 1 : 0;  // no poll at all
+  if (count == 0) return 1;
+  if (buffer == nullptr) return 0;
+  Operation op(*m_impl);
+  if (!op) return 0;
+
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  const auto deadline = SerialClock::now() + Budget(tries, PollLength());
+  int got = 0;
+  for (;;) {
+    // Never ask for more than is still missing: the rest stays queued for the next reader.
+    const std::ptrdiff_t n =
+        op.Backend().ReadQueued(bytes + got, static_cast<std::size_t>(count - got));
+    if (n < 0) return 0;
+    op.Trace(WireDirection::FromReceiver, bytes + got, static_cast<std::size_t>(n));
+    got += static_cast<int>(n);
+    if (got == count) return 1;
+    if (SerialClock::now() >= deadline) return 0;
+    const WaitOutcome wait = op.Backend().WaitReadable(deadline);
+    if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) return 0;
+    // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
+  }
+}
+
+int CSerialPort::SendEchoed(const char* text, int length, int tries) {
+  Operation op(*m_impl);
+  if (!op) return 0;
+  if (length <= 0) return 1;
+  if (text == nullptr) return 0;
+  for (int i = 0; i < length; ++i) {
+    // One character, then its echo, before the next: the receiver echoes each as it comes.
+    if (WriteBytes(&text[i], 1) != 1) return 0;
+    char echo = 0;
+    if (ReadExact(&echo, 1, tries) != 1) return 0;
+    if (echo != text[i]) return 0;
+  }
+  return 1;
+}
+
+int CSerialPort::QueuedBytes() {
+  Operation op(*m_impl);
+  if (!op) return 0;
+  const std::ptrdiff_t queued = op.Backend().QueuedBytes();
+  if (queued <= 0) return 0;
+  return static_cast<int>(std::min<std::ptrdiff_t>(queued, std::numeric_limits<int>::max()));
+}
+
+bool CSerialPort::IsOpen() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->open && !m_impl->closing;
+}
+
+OpenError CSerialPort::LastOpenError() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->lastError;
+}
+
+std::string CSerialPort::LastOpenErrorText() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->lastErrorText;
+}
+
+void CSerialPort::SetPollLength(std::chrono::nanoseconds poll) {
+  m_impl->pollNs.store(std::max<std::int64_t>(poll.count(), 1), std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds CSerialPort::PollLength() const {
+  return std::chrono::nanoseconds(m_impl->pollNs.load(std::memory_order_relaxed));
+}
+
+void CSerialPort::SetWireTrace(WireTraceSink sink) {
+  auto shared = sink ? std::make_shared<const WireTraceSink>(std::move(sink)) : nullptr;
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->trace = std::move(shared);
+}
+
+std::string CSerialPort::DeviceForPortNumber(int port) {
+  if (port < 1) return {};
+#if defined(_WIN32)
+  // Ports above 9 are reachable only through the device namespace.
+  return (port > 9 ? "\\\\.\\COM" : "COM") + std::to_string(port);
+#else
+  return "/dev/ttyS" + std::to_string(port - 1);
+#endif
+}
+
+}  // namespace stb

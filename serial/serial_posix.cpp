@@ -1,0 +1,267 @@
+// The POSIX backend: a termios device opened non-blocking and exclusively, waits done by the kernel
+// in (p)poll with a self-pipe beside the device so that Interrupt() wakes them.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "serial/serial_backend.h"
+
+namespace stb {
+
+namespace {
+
+speed_t SpeedFor(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+#ifdef B460800
+    case 460800: return B460800;
+#endif
+#ifdef B921600
+    case 921600: return B921600;
+#endif
+    default: return B0;
+  }
+}
+
+OpenError KindOfOpenErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR: return OpenError::NoSuchDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenError::PermissionDenied;
+    case EBUSY: return OpenError::Busy;
+    case EISDIR:
+    case ENOTTY: return OpenError::NotASerialPort;
+    default: return OpenError::Other;
+  }
+}
+
+OpenOutcome Failure(OpenError kind, int error) {
+  OpenOutcome outcome{kind, {}};
+  if (kind == OpenError::PermissionDenied) {
+#ifdef __linux__
+    outcome.detail = "the user needs to be in the dialout group (sudo usermod -aG dialout $USER, then log in again)";
+#else
+    outcome.detail = "the user needs read and write access to the device";
+#endif
+  } else if (kind == OpenError::Other && error != 0) {
+    outcome.detail = std::strerror(error);
+  }
+  return outcome;
+}
+
+// Raw bytes both ways, 8 data bits, even parity, 1 stop bit, no flow control of any kind; the
+// receiver is not a modem (CLOCAL). Parity is generated on output but not checked on input
+// (no INPCK): a byte that arrives with a parity or framing error is delivered like any other.
+void MakeLineSettings(termios& tio, speed_t speed) {
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY | INPCK | IGNPAR);
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB);
+#ifdef CRTSCTS
+  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+#endif
+#ifdef CMSPAR
+  tio.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+#endif
+  tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+}
+
+bool LineSettingsTookEffect(const termios& wanted, const termios& actual) {
+  tcflag_t mask = CSIZE | PARENB | PARODD | CSTOPB | CLOCAL | CREAD;
+#ifdef CRTSCTS
+  mask |= CRTSCTS;
+#endif
+  return (actual.c_cflag & mask) == (wanted.c_cflag & mask) &&
+         (actual.c_iflag & (IXON | IXOFF)) == 0 && (actual.c_lflag & ICANON) == 0 &&
+         cfgetospeed(&actual) == cfgetospeed(&wanted);
+}
+
+// Waits for events on up to two descriptors until the deadline; the count of ready descriptors,
+// 0 on time-out, -1 on failure.
+int PollUntil(pollfd* fds, nfds_t count, SerialClock::time_point deadline) {
+  for (;;) {
+    const auto left = deadline - SerialClock::now();
+    if (left <= SerialClock::duration::zero()) return 0;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+#ifdef __linux__
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    const int ready = ::ppoll(fds, count, &timeout, nullptr);
+#else
+    const long long ms = (ns + 999999) / 1000000;  // rounded up: never wake before the deadline
+    const int ready = ::poll(fds, count, static_cast<int>(ms > 1000000 ? 1000000 : ms));
+#endif
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && SerialClock::now() < deadline) continue;
+    return ready;
+  }
+}
+
+class PosixSerialBackend final : public ISerialBackend {
+ public:
+  ~PosixSerialBackend() override { Close(); }
+
+  OpenOutcome Open(const std::string& device, int baud) override {
+    const speed_t speed = SpeedFor(baud);
+    if (speed == B0) return {OpenError::Other, "baud rate " + std::to_string(baud) + " is not supported"};
+
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      return Failure(KindOfOpenErrno(error), error);
+    }
+    const OpenOutcome outcome = Configure(fd, speed);
+    if (outcome.error != OpenError::None) {
+      ::close(fd);
+      return outcome;
+    }
+    int wake[2];
+    if (::pipe(wake) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return Failure(OpenError::Other, error);
+    }
+    for (const int end : wake) {
+      ::fcntl(end, F_SETFD, FD_CLOEXEC);
+      ::fcntl(end, F_SETFL, O_NONBLOCK);
+    }
+    m_fd = fd;
+    m_wakeRead = wake[0];
+    m_wakeWrite = wake[1];
+    return {};
+  }
+
+  void Close() override {
+    for (int* fd : {&m_fd, &m_wakeRead, &m_wakeWrite}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  std::size_t Write(const std::uint8_t* data, std::size_t count,
+                    SerialClock::time_point deadline) override {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(m_fd, data + done, count - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      // The output queue is full: wait for room, the deadline or an interrupt.
+      pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeRead, POLLIN, 0}};
+      if (PollUntil(fds, 2, deadline) <= 0) break;
+      if (fds[1].revents != 0) break;
+      if ((fds[0].revents & POLLOUT) == 0) break;  // hung up or failed
+    }
+    return done;
+  }
+
+  std::ptrdiff_t ReadQueued(std::uint8_t* buffer, std::size_t max) override {
+    for (;;) {
+      // With VMIN = VTIME = 0 the read returns at once: the queued bytes, or none.
+      const ssize_t n = ::read(m_fd, buffer, max);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      return -1;
+    }
+  }
+
+  WaitOutcome WaitReadable(SerialClock::time_point deadline) override {
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
+    const int ready = PollUntil(fds, 2, deadline);
+    if (ready < 0) return WaitOutcome::Failed;
+    if (ready == 0) return WaitOutcome::TimedOut;
+    if (fds[1].revents != 0) return WaitOutcome::Interrupted;
+    if (fds[0].revents & POLLIN) return WaitOutcome::Readable;
+    // Hung up, failed or gone (an unplugged adapter): waiting again would return at once forever.
+    return WaitOutcome::Failed;
+  }
+
+  std::ptrdiff_t QueuedBytes() override {
+    int queued = 0;
+    if (::ioctl(m_fd, FIONREAD, &queued) != 0) return -1;
+    return queued;
+  }
+
+  void Interrupt() override {
+    if (m_wakeWrite < 0) return;
+    const char token = 1;
+    // A full pipe already wakes every wait; nothing more to do then.
+    while (::write(m_wakeWrite, &token, 1) < 0 && errno == EINTR) {
+    }
+  }
+
+  void ClearInterrupt() override {
+    if (m_wakeRead < 0) return;
+    char sink[64];
+    while (::read(m_wakeRead, sink, sizeof sink) > 0) {
+    }
+  }
+
+ private:
+  static OpenOutcome Configure(int fd, speed_t speed) {
+    if (!::isatty(fd)) return {OpenError::NotASerialPort, {}};
+    // TIOCEXCL turns away later openers, but not one with administrator rights; the advisory lock
+    // also stops those, and a second port object in this process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      return Failure(error == EWOULDBLOCK ? OpenError::Busy : OpenError::Other, error);
+    }
+    ::ioctl(fd, TIOCEXCL);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return {OpenError::NotASerialPort, {}};
+    MakeLineSettings(tio, speed);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+      const int error = errno;
+      return Failure(KindOfOpenErrno(error), error);
+    }
+    termios actual{};
+    if (::tcgetattr(fd, &actual) != 0 || !LineSettingsTookEffect(tio, actual))
+      return {OpenError::Other, "the device does not take 8 data bits, even parity, 1 stop bit at this rate"};
+
+    // DTR and RTS stay low, as the receiver has always seen them; a port without modem lines
+    // (a pseudo-terminal) refuses the request, which is harmless.
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
+    // Whatever came before this open is not the receiver's answer to anything of ours.
+    ::tcflush(fd, TCIOFLUSH);
+    return {};
+  }
+
+  int m_fd = -1;
+  int m_wakeRead = -1;
+  int m_wakeWrite = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ISerialBackend> MakeSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
+
+}  // namespace stb

@@ -1,0 +1,196 @@
+// The data exchanges of the boot monitor: frames after "transfer"/"transferraw", the burn and its
+// status records, and the block-by-block "dump".
+#include <algorithm>
+
+#include "image/crc32.h"
+#include "sim/boot_monitor.h"
+#include "sim/flash_layout.h"
+#include "sim/monitor_replies.h"
+#include "state/texts.h"
+
+namespace stb::sim {
+namespace {
+
+constexpr std::uint32_t kBurnStep = 64 * 1024;  // one progress record per this many bytes
+
+}  // namespace
+
+void BootMonitor::StartTransfer(std::uint32_t total, bool raw, Bytes& out) {
+  if (!Staging().Fits(total)) {
+    Event("transfer refused: does not fit");
+    out.push_back(wire::kNak);
+    return;
+  }
+  out.push_back(wire::kAck);
+  m_transfer = Transfer{};
+  m_transfer.total = total;
+  m_transfer.raw = raw;
+  if (total == 0) {
+    FinishTransfer();
+    return;
+  }
+  m_mode = Mode::Frames;
+}
+
+// A frame is min(1024, bytes left) data bytes and their big-endian CRC-32. 'O' takes it, 'E' asks
+// for it again; a frame fault may answer otherwise.
+void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
+  Transfer& t = m_transfer;
+  t.frame.push_back(byte);
+  const std::uint32_t dataBytes =
+      std::min<std::uint32_t>(wire::kMaxFrame, t.total - t.received);
+  if (t.frame.size() < dataBytes + 4) {
+    return;
+  }
+  const std::string number = "frame " + std::to_string(m_frameNumber);
+  const bool crcOk = ReadBe32(t.frame.data() + dataBytes) ==
+                     Crc32Of(t.frame.data(), static_cast<std::int32_t>(dataBytes));
+  std::uint8_t answer = crcOk ? static_cast<std::uint8_t>(wire::kAck) : wire::kNak;
+  if (const std::optional<std::uint8_t> fault = FaultAnswer(t)) {
+    answer = *fault;
+    Event(number + " fault " + std::string(1, static_cast<char>(*fault)));
+  } else if (!crcOk) {
+    Event(number + " bad crc");
+  }
+  ++t.attempts;
+  if (answer == wire::kAck) {
+    Staging().Write(t.received, t.frame.data(), dataBytes);
+    t.received += dataBytes;
+    t.attempts = 0;
+    ++m_frameNumber;
+    ++m_counters.framesAccepted;
+    Event(number + " ok");
+  } else {
+    ++m_counters.framesRejected;
+  }
+  t.frame.clear();
+  out.push_back(answer);
+  if (t.received == t.total) {
+    FinishTransfer();
+  }
+}
+
+// The answer a frame fault forces on this send of the current frame, if any.
+std::optional<std::uint8_t> BootMonitor::FaultAnswer(const Transfer& transfer) const {
+  for (const FrameFault& fault : m_config.faults.frameFaults) {
+    if (fault.frame != m_frameNumber) {
+      continue;
+    }
+    switch (fault.kind) {
+      case FrameFaultKind::NakOnce:
+        if (transfer.attempts < 1) return wire::kNak;
+        break;
+      case FrameFaultKind::NakTwice:
+        if (transfer.attempts < 2) return wire::kNak;
+        break;
+      case FrameFaultKind::Stray:
+        if (transfer.attempts < 1) return fault.strayByte;
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+// After a block the cursor moves on by the block's own `next` (bytes 8..11 of what came), so the
+// following block lands where the image format puts it; raw data and a last block move by their size.
+void BootMonitor::FinishTransfer() {
+  std::uint64_t advance = m_transfer.total;
+  if (!m_transfer.raw && m_transfer.total >= 12) {
+    const std::uint32_t next =
+        ReadBe32(m_staging.Content().data() + m_staging.Cursor() + 8);
+    if (next != 0) {
+      advance = next;
+    }
+  }
+  m_staging.Advance(advance);
+  Event("transfer done " + std::to_string(m_transfer.total));
+  m_transfer = Transfer{};
+  m_mode = Mode::Command;
+}
+
+// The whole staging copy is written, so regions nobody sent keep their old content.
+void BootMonitor::Burn(Bytes& out) {
+  const Bytes& staged = Staging().Content();
+  out.push_back(wire::kAck);
+  const std::uint32_t size = static_cast<std::uint32_t>(m_flash.size());
+  const std::optional<BurnError>& error = m_config.faults.burnError;
+  const std::uint32_t stopAt =
+      error ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{error->afterKiB} * 1024, size))
+            : size;
+  std::uint32_t done = 0;
+  while (done < stopAt) {
+    const std::uint32_t next = std::min(done + kBurnStep, stopAt);
+    std::copy(staged.begin() + done, staged.begin() + next, m_flash.begin() + done);
+    done = next;
+    const Bytes record = BurnProgressRecord(done / 1024);
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  if (done > 0) {
+    ++m_flashGeneration;
+  }
+  if (error) {
+    const Bytes record = BurnErrorRecord(error->address);
+    out.insert(out.end(), record.begin(), record.end());
+    Event("burn error " + error->address);
+    return;
+  }
+  out.push_back(wire::kBurnFinished);
+  ++m_counters.burns;
+  Event("burn done");
+}
+
+void BootMonitor::StartDump(Bytes& out) {
+  const std::uint32_t total =
+      m_config.faults.dumpTotal.value_or(static_cast<std::uint32_t>(m_flash.size()));
+  AppendBe32(out, total);
+  Event("dump total " + std::to_string(total));
+  if (total == 0) {
+    return;
+  }
+  m_dump = std::make_unique<DumpSession>(total, m_config.faults, m_rng);
+  m_mode = Mode::DumpRequest;
+}
+
+// Between blocks the monitor waits for 'H'; anything else ends the dump and is read as the start
+// of a command (a host that has all it needs simply moves on).
+void BootMonitor::DumpRequestByte(std::uint8_t byte, Bytes& out) {
+  if (byte != wire::kBlockRequest) {
+    Event("dump left");
+    m_dump.reset();
+    m_mode = Mode::Command;
+    CommandByte(byte, out);
+    return;
+  }
+  const Bytes block = m_dump->NextBlock(m_flash);
+  out.insert(out.end(), block.begin(), block.end());
+  std::string event = "dump block " + std::to_string(m_dump->CurrentBlock());
+  if (m_dump->LastFault() != nullptr) {
+    event += std::string(" fault ") + m_dump->LastFault();
+  }
+  Event(std::move(event));
+  m_ackBytes = 0;
+  m_mode = Mode::DumpAck;
+}
+
+void BootMonitor::DumpAckByte(std::uint8_t byte, Bytes& /*out*/) {
+  m_ack[m_ackBytes++] = byte;
+  if (m_ackBytes < m_ack.size()) {
+    return;
+  }
+  m_ackBytes = 0;
+  const std::uint32_t address = ReadBe32(m_ack.data() + 1);
+  switch (m_dump->TakeAck(m_ack)) {
+    case DumpSession::Ack::Accepted: Event("dump ack O " + std::to_string(address)); break;
+    case DumpSession::Ack::Rejected: Event("dump ack E " + std::to_string(address)); break;
+    case DumpSession::Ack::Malformed: Event("dump ack malformed"); break;
+  }
+  if (m_dump->Finished()) {
+    Event("dump done");
+    m_dump.reset();
+    m_mode = Mode::Command;
+    return;
+  }
+  m_mode = Mode::DumpRequest;
+}
+
+}  // namespace stb::sim

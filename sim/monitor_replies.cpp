@@ -1,0 +1,85 @@
+#include "sim/monitor_replies.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "image/crc32.h"
+#include "sim/flash_layout.h"
+#include "state/texts.h"
+
+namespace stb::sim {
+namespace {
+
+std::uint32_t CrcOf(const std::uint8_t* data, std::size_t count) {
+  return Crc32Of(data, static_cast<std::int32_t>(count));
+}
+
+}  // namespace
+
+Bytes VersionReply(const Bytes& flash, const VersionReplyShape& shape) {
+  Bytes payload{shape.flashType, shape.slaveFlag};
+  for (const ChainBlock& block : WalkChain(flash)) {
+    const auto header = flash.begin() + block.offset;
+    payload.insert(payload.end(), header, header + kHeaderSize);
+  }
+  if (shape.length) {
+    payload.resize(*shape.length, 0);
+  }
+  std::uint32_t crc = CrcOf(payload.data(), payload.size());
+  if (shape.badCrc) {
+    crc = ~crc;
+  }
+  Bytes reply;
+  reply.reserve(payload.size() + 6);
+  reply.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
+  reply.push_back(static_cast<std::uint8_t>(payload.size()));
+  reply.insert(reply.end(), payload.begin(), payload.end());
+  AppendBe32(reply, crc);
+  return reply;
+}
+
+Bytes DumpBlock(const Bytes& flash, std::uint32_t blockKiB, std::uint32_t length, bool badCrc) {
+  Bytes data(length, 0xFF);
+  const std::uint64_t start = std::uint64_t{blockKiB} * 1024;
+  if (start < flash.size()) {
+    const std::size_t count = std::min<std::uint64_t>(length, flash.size() - start);
+    std::copy_n(flash.begin() + static_cast<std::ptrdiff_t>(start), count, data.begin());
+  }
+  const bool blank = length == 1024 && std::all_of(data.begin(), data.end(),
+                                                   [](std::uint8_t b) { return b == 0xFF; });
+  if (blank) {
+    data.assign(wire::kBlankMarker.begin(), wire::kBlankMarker.end());
+  }
+  std::uint32_t crc = CrcOf(data.data(), data.size());
+  if (badCrc) {
+    crc = ~crc;
+  }
+  Bytes block;
+  block.reserve(data.size() + 12);
+  AppendBe32(block, blockKiB);
+  AppendBe32(block, length);
+  block.insert(block.end(), data.begin(), data.end());
+  AppendBe32(block, crc);
+  return block;
+}
+
+Bytes BurnProgressRecord(std::uint32_t kib) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(kib % 10000));
+  Bytes record{static_cast<std::uint8_t>(wire::kBurnProgress)};
+  record.insert(record.end(), digits, digits + 4);
+  record.push_back('K');
+  record.push_back('B');
+  return record;
+}
+
+Bytes BurnErrorRecord(std::string_view address) {
+  Bytes record{static_cast<std::uint8_t>(wire::kBurnError), 'X'};
+  for (std::size_t i = 0; i < 6; ++i) {
+    record.push_back(i < address.size() ? static_cast<std::uint8_t>(address[i]) : '0');
+  }
+  record.push_back('Y');
+  return record;
+}
+
+}  // namespace stb::sim

@@ -1,0 +1,84 @@
+// What the simulated receiver is: its flash, how it paces the line, which faults it shows on
+// demand, and where it logs the wire. Plain data; SimReceiver checks it when it starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stb::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class NoiseDirection { ToReceiver, FromReceiver, Both };
+
+// Random damage on the line, drawn from the seed: per byte, a chance that one bit flips and a
+// chance that the byte is lost.
+struct NoiseSettings {
+  double flipRate = 0.0;
+  double dropRate = 0.0;
+  NoiseDirection direction = NoiseDirection::Both;
+};
+
+// One echo that comes back wrong (the character plus one). With an empty command the index counts
+// every character echoed in the session; otherwise it counts from the start of the first exchange
+// that begins with that command word (a "comtest" exchange runs on through its pattern). Fires once.
+struct WrongEcho {
+  std::string command;
+  unsigned index = 0;
+};
+
+// The answer to one data frame, by its number in the session (0 = the first frame; a resent
+// frame keeps its number).
+enum class FrameFaultKind { NakOnce, NakTwice, Stray };
+struct FrameFault {
+  unsigned frame = 0;
+  FrameFaultKind kind = FrameFaultKind::NakOnce;
+  std::uint8_t strayByte = 'X';  // the answer of a Stray fault
+};
+
+// The burn stops with an error record once this many kilobytes have been reported burnt; the
+// flash keeps what was written up to there.
+struct BurnError {
+  unsigned afterKiB = 64;
+  std::string address = "00A1B2";  // six characters, sent as 'X' + address + 'Y'
+};
+
+// One dump block (by its address in KiB) announced and sent with a length other than 1024.
+struct DumpBadLength {
+  unsigned block = 0;
+  std::uint32_t length = 2000;
+};
+
+struct SimFaults {
+  bool silent = false;  // answers nothing, echoes nothing
+  std::optional<WrongEcho> wrongEcho;
+  bool versionBadCrc = false;
+  std::optional<std::uint16_t> versionLength;     // L of the "version" reply; payload cut or zero-padded
+  std::optional<std::uint8_t> reportedFlashType;  // flash type byte of the "version" reply
+  std::vector<FrameFault> frameFaults;
+  std::optional<BurnError> burnError;
+  std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first time it is sent
+  bool dumpShuffle = false;                 // blocks in a seeded random order
+  std::optional<std::uint32_t> dumpTotal;   // announced total instead of the flash size
+  std::optional<DumpBadLength> dumpBadLength;  // once
+  NoiseSettings noise;
+};
+
+struct SimConfig {
+  std::uint8_t flashType = 5;
+  // 0: the size the flash type stands for (512 KiB for types without a size). A smaller size keeps
+  // tests short; at most 8 MiB, a whole number of KiB.
+  std::uint32_t flashSize = 0;
+  std::uint8_t slaveFlag = 0;  // second byte of the "version" payload; nonzero: slave data destroyed
+  Bytes flash;                 // initial content; missing bytes are 0xFF (erased)
+  std::string flashPath;       // when set, the flash is saved there after each successful burn
+  bool paced = false;          // every byte costs its wire time at 115200 baud, 11 bits
+  std::uint64_t seed = 1;      // dump shuffle and line noise
+  std::string wireLogPath;     // readable wire log, when set
+  bool keepWireInMemory = true;  // the long-running program turns this off
+  SimFaults faults;
+};
+
+}  // namespace stb::sim

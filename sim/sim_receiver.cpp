@@ -1,0 +1,290 @@
+#include "sim/sim_receiver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "sim/flash_layout.h"
+#include "state/file.h"
+
+namespace stb::sim {
+namespace {
+
+constexpr std::uint32_t kMaxFlashSize = 8u << 20;  // the burn reports KiB in four digits
+constexpr std::uint32_t kMaxDumpBlockLength = 64u << 10;
+constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
+
+}  // namespace
+
+void ValidateConfig(const SimConfig& config) {
+  const std::uint32_t size = FlashSizeOf(config);
+  if (size == 0 || size % 1024 != 0 || size > kMaxFlashSize) {
+    throw std::invalid_argument("the flash size must be a whole number of KiB, at most 8 MiB");
+  }
+  if (config.flash.size() > size) {
+    throw std::invalid_argument("the flash content (" + std::to_string(config.flash.size()) +
+                                " bytes) is larger than the flash (" + std::to_string(size) + " bytes)");
+  }
+  const NoiseSettings& noise = config.faults.noise;
+  if (!(noise.flipRate >= 0 && noise.flipRate <= 1 && noise.dropRate >= 0 && noise.dropRate <= 1)) {
+    throw std::invalid_argument("noise rates lie between 0 and 1");
+  }
+  if (config.faults.dumpBadLength && config.faults.dumpBadLength->length > kMaxDumpBlockLength) {
+    throw std::invalid_argument("a dump block length above 64 KiB is not simulated");
+  }
+}
+
+namespace {
+
+SimConfig Validated(SimConfig config) {
+  ValidateConfig(config);
+  return config;
+}
+
+Bytes FullFlash(const SimConfig& config) {
+  Bytes flash = config.flash;
+  flash.resize(FlashSizeOf(config), 0xFF);  // what was never written reads as erased
+  return flash;
+}
+
+}  // namespace
+
+std::uint32_t FlashSizeOf(const SimConfig& config) {
+  if (config.flashSize != 0) {
+    return config.flashSize;
+  }
+  return FlashSizeForType(config.flashType).value_or(0x80000u);
+}
+
+SimReceiver::SimReceiver(SimConfig config)
+    : m_config(Validated(std::move(config))),
+      m_log(std::make_unique<WireLog>(m_config.keepWireInMemory, m_config.wireLogPath)),
+      m_noise(m_config.faults.noise, m_config.seed),
+      m_monitor(m_config, FullFlash(m_config),
+                [this](std::string text) { m_log->Event(m_eventTime, std::move(text)); }) {
+  if (pipe(m_wake) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  for (const int fd : m_wake) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  m_config.flash = Bytes();  // the monitor holds the live flash
+  m_thread = std::thread(&SimReceiver::Serve, this);
+}
+
+SimReceiver::~SimReceiver() {
+  Stop();
+  close(m_wake[0]);
+  close(m_wake[1]);
+}
+
+void SimReceiver::Stop() {
+  if (!m_thread.joinable()) {
+    return;
+  }
+  m_stop.store(true);
+  const char wake = 1;
+  (void)!write(m_wake[1], &wake, 1);
+  m_thread.join();
+  m_log->Flush();
+}
+
+std::string SimReceiver::Failure() const {
+  const std::lock_guard lock(m_mutex);
+  return m_failure;
+}
+
+Bytes SimReceiver::Flash() const {
+  const std::lock_guard lock(m_mutex);
+  return m_monitor.Flash();
+}
+
+SimCounters SimReceiver::Counters() const {
+  const std::lock_guard lock(m_mutex);
+  return m_monitor.Counters();
+}
+
+bool SimReceiver::FlashChangedSinceSave() const {
+  const std::lock_guard lock(m_mutex);
+  return m_monitor.FlashGeneration() != m_savedGeneration;
+}
+
+bool SimReceiver::SaveFlash() {
+  const std::lock_guard lock(m_mutex);
+  return SaveFlashLocked();
+}
+
+bool SimReceiver::SaveFlashLocked() {
+  if (m_config.flashPath.empty()) {
+    return false;
+  }
+  const Bytes& flash = m_monitor.Flash();
+  CFile file;
+  const bool saved = file.OpenReplace(m_config.flashPath) &&
+                     file.Write(flash.data(), flash.size()) == flash.size() && file.Commit();
+  if (saved) {
+    m_savedGeneration = m_monitor.FlashGeneration();
+  }
+  return saved;
+}
+
+void SimReceiver::Fail(std::string why) {
+  m_log->Event(MonotonicNow(), "line failure: " + why);
+  const std::lock_guard lock(m_mutex);
+  m_failure = std::move(why);
+}
+
+void SimReceiver::Serve() {
+  while (!m_stop.load()) {
+    const Nanos now = MonotonicNow();
+    if (!ReadLine(now)) {
+      break;
+    }
+    ProcessDue(now);
+    if (!WriteDue(MonotonicNow())) {
+      break;
+    }
+    Wait();
+  }
+  m_log->Flush();
+}
+
+// Takes in everything the host has written so far. In paced mode each byte is due one wire time
+// after the one before it (or after its arrival, when the line was idle).
+bool SimReceiver::ReadLine(Nanos now) {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t n = read(m_pty.Master(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    }
+    if (n <= 0) {
+      Fail(n == 0 ? "the pseudo-terminal closed" : std::strerror(errno));
+      return false;
+    }
+    std::string noise;
+    for (ssize_t i = 0; i < n; ++i) {
+      const std::optional<std::uint8_t> byte = m_noise.Pass(Direction::FromHost, buffer[i], &noise);
+      if (!noise.empty()) {
+        m_log->Event(now, noise);
+      }
+      if (!byte) {
+        continue;
+      }
+      const Nanos due = m_config.paced ? std::max(now, m_lastInDue) + kByteTime : now;
+      m_lastInDue = due;
+      m_inbound.push_back({due, *byte});
+    }
+  }
+}
+
+// Hands the monitor every received byte whose time has come and queues its answers, each leaving
+// one wire time after the previous answer byte (paced) or at once.
+void SimReceiver::ProcessDue(Nanos now) {
+  const std::lock_guard lock(m_mutex);
+  Bytes answer;
+  std::string noise;
+  while (!m_inbound.empty() && m_inbound.front().due <= now) {
+    const Pending in = m_inbound.front();
+    m_inbound.pop_front();
+    m_eventTime = in.due;
+    m_log->Received(in.due, in.byte);
+    answer.clear();
+    m_monitor.Receive(in.byte, answer);
+    for (const std::uint8_t b : answer) {
+      const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, b, &noise);
+      if (!noise.empty()) {
+        m_log->Event(in.due, noise);
+      }
+      if (!out) {
+        continue;
+      }
+      const Nanos due = m_config.paced ? std::max(in.due, m_lastOutDue) + kByteTime : in.due;
+      m_lastOutDue = due;
+      m_outbound.push_back({due, *out});
+    }
+  }
+  // Saved after each burn that changed it; a failed save is reported once and tried again by the
+  // next burn or SaveFlash().
+  const unsigned generation = m_monitor.FlashGeneration();
+  if (!m_config.flashPath.empty() && generation != m_savedGeneration &&
+      generation != m_saveTriedGeneration) {
+    m_saveTriedGeneration = generation;
+    if (!SaveFlashLocked()) {
+      m_log->Event(now, "flash not saved to " + m_config.flashPath);
+    }
+  }
+}
+
+bool SimReceiver::WriteDue(Nanos now) {
+  std::uint8_t buffer[4096];
+  std::size_t count = 0;
+  while (count < m_outbound.size() && count < sizeof buffer && m_outbound[count].due <= now) {
+    buffer[count] = m_outbound[count].byte;
+    ++count;
+  }
+  if (count == 0) {
+    // Nothing due yet: wait for its time, not for room (waiting for room would return at once).
+    m_outputBlocked = false;
+    return true;
+  }
+  const ssize_t n = write(m_pty.Master(), buffer, count);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      m_outputBlocked = true;
+      return true;
+    }
+    if (errno == EINTR) {
+      return true;
+    }
+    Fail(std::strerror(errno));
+    return false;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    m_log->Sent(now, m_outbound.front().byte);
+    m_outbound.pop_front();
+  }
+  m_outputBlocked = static_cast<std::size_t>(n) < count;
+  return true;
+}
+
+// Sleeps until there is something to do: the next byte's wire time (paced), room to write when the
+// host has stopped reading, new bytes from the host, or Stop().
+void SimReceiver::Wait() {
+  Nanos next = m_inbound.empty() ? kNever : m_inbound.front().due;
+  if (!m_outbound.empty() && !m_outputBlocked) {
+    next = std::min(next, m_outbound.front().due);
+  }
+  if (next != kNever && next <= MonotonicNow()) {
+    return;
+  }
+  if (next != kNever && !m_outputBlocked) {
+    SleepUntil(next);  // at most about one wire time away
+    return;
+  }
+  pollfd fds[2] = {{m_pty.Master(), static_cast<short>(POLLIN | (m_outputBlocked ? POLLOUT : 0)), 0},
+                   {m_wake[0], POLLIN, 0}};
+  int timeoutMs = -1;
+  if (next != kNever) {
+    timeoutMs = static_cast<int>((next - MonotonicNow() + 999'999) / 1'000'000);
+  }
+  if (poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+      (fds[0].revents & (POLLIN | POLLOUT)) == 0) {
+    // Cannot happen while the held slave is open; never spin on it if it does.
+    Fail("the pseudo-terminal hung up");
+    m_stop.store(true);
+  }
+}
+
+}  // namespace stb::sim

@@ -1,0 +1,93 @@
+// A simulated receiver on a pseudo-terminal: the boot monitor served on a thread of its own, which
+// sleeps in poll() while the line is quiet and, in paced mode, sleeps to each byte's wire time.
+// Tests start one in-process and open DevicePath() as the host would open a serial port.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "sim/boot_monitor.h"
+#include "sim/line_noise.h"
+#include "sim/pseudo_terminal.h"
+#include "sim/sim_config.h"
+#include "sim/wire_log.h"
+
+namespace stb::sim {
+
+// The flash size a configuration stands for (flashSize, else the type's, else 512 KiB).
+std::uint32_t FlashSizeOf(const SimConfig& config);
+// Throws std::invalid_argument for a configuration that makes no sense: a flash size that is not a
+// whole number of KiB or beyond 8 MiB, content larger than the flash, noise rates outside 0..1.
+void ValidateConfig(const SimConfig& config);
+
+class SimReceiver {
+ public:
+  // Opens the pseudo-terminal and starts serving. Throws what ValidateConfig throws, and
+  // std::system_error / std::runtime_error when the pseudo-terminal or the wire log cannot be opened.
+  explicit SimReceiver(SimConfig config);
+  ~SimReceiver();  // Stop()
+  SimReceiver(const SimReceiver&) = delete;
+  SimReceiver& operator=(const SimReceiver&) = delete;
+
+  const std::string& DevicePath() const { return m_pty.DevicePath(); }
+  // Ends the serving thread and flushes the wire log. Idempotent.
+  void Stop();
+  // Why the serving thread ended on its own (a line error), or empty.
+  std::string Failure() const;
+
+  Bytes Flash() const;
+  SimCounters Counters() const;
+  // True when a burn changed the flash since it was last saved (or loaded).
+  bool FlashChangedSinceSave() const;
+  // Writes the flash to the configured file (replacing it only once fully written). False when no
+  // file is configured or writing failed.
+  bool SaveFlash();
+
+  const WireLog& Log() const { return *m_log; }
+
+ private:
+  struct Pending {
+    Nanos due = 0;
+    std::uint8_t byte = 0;
+  };
+
+  void Serve();
+  bool ReadLine(Nanos now);
+  void ProcessDue(Nanos now);
+  bool WriteDue(Nanos now);
+  void Wait();
+  bool SaveFlashLocked();
+  void Fail(std::string why);
+
+  SimConfig m_config;
+  PseudoTerminal m_pty;
+  std::unique_ptr<WireLog> m_log;
+  LineNoise m_noise;
+
+  mutable std::mutex m_mutex;  // the monitor and the saved-flash mark
+  BootMonitor m_monitor;
+  unsigned m_savedGeneration = 0;
+  unsigned m_saveTriedGeneration = 0;
+  std::string m_failure;
+
+  // Serving thread only.
+  std::deque<Pending> m_inbound;   // received, waiting for their wire time
+  std::deque<Pending> m_outbound;  // answered, waiting for their wire time
+  Nanos m_lastInDue = 0;
+  Nanos m_lastOutDue = 0;
+  bool m_outputBlocked = false;  // the host is not reading; wait for room
+  Nanos m_eventTime = 0;         // wire time of the byte the monitor is taking
+
+  int m_wake[2] = {-1, -1};  // Stop() writes here to end the poll
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+}  // namespace stb::sim
