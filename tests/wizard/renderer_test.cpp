@@ -31,7 +31,7 @@ TEST(Renderer, DialogUnitsBecomePixelsAsDialogsAlwaysDid) {
       {{78, -4, 214, 156}, {137, -7, 375, 254}},  // halves round away from zero
   };
   for (const Case& c : cases) EXPECT_EQ(DialogRectToPixels(c.rect, units), c.pixels);
-  // The dialog font stands in for the original with the same base units, so the controls keep
+  // The dialog font has the base units the dialogs were laid out for, so the controls keep
   // their places on the pictures.
   const BaseUnits measured = MeasureBaseUnits(DialogFont());
   EXPECT_EQ(measured.cx, 7);
@@ -88,7 +88,7 @@ TEST(Renderer, EveryControlTheCoreDrivesExistsWithItsKindAndFirstState) {
     EXPECT_STREQ(control->metaObject()->className(), c.kind);
     EXPECT_EQ(control->isHidden(), c.hiddenAtCreation);
   }
-  // Texts shown as written, line breaks and the Latin "c" of 1026 included.
+  // Texts shown exactly, line breaks and the Latin "c" of 1026 included.
   auto* failed = qobject_cast<QLabel*>(window.Control(kIdcTransferFailed));
   EXPECT_EQ(failed->text().toStdString(), text::kTransferFailed);
   EXPECT_EQ(failed->textFormat(), Qt::PlainText);
@@ -96,7 +96,7 @@ TEST(Renderer, EveryControlTheCoreDrivesExistsWithItsKindAndFirstState) {
   EXPECT_EQ(qobject_cast<QLabel*>(window.Control(kIdcPortLabel))->buddy(), window.Control(kIdcPortList));
 }
 
-TEST(Renderer, PicturesHaveTheirWrittenSizes) {
+TEST(Renderer, PicturesHaveTheirSizes) {
   for (int id : {kBmpSourceSide, kBmpProgressSide, kBmpFlashSide})
     EXPECT_EQ(PaintArtwork(id).size(), QSize(kSideWidth, kSideHeight)) << id;
   EXPECT_EQ(PaintArtwork(kBmpSourceMain).size(), QSize(kMainWidth, kMainHeight));

@@ -24,7 +24,7 @@ HarnessOptions TwoPorts() {
   return options;
 }
 
-TEST(SourcePage, OpensWithTheWrittenTitleButtonsAndChoices) {
+TEST(SourcePage, OpensWithItsTitleButtonsAndChoices) {
   WizardHarness wizard(TwoPorts());
   EXPECT_EQ(wizard.Window().windowTitle(), Q(stb::text::kWindowTitle));
   const std::pair<int, std::string_view> buttons[] = {
@@ -49,7 +49,7 @@ TEST(SourcePage, OpensWithTheWrittenTitleButtonsAndChoices) {
   EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
   EXPECT_TRUE(wizard.Shown(kIdcTypeLabel));
-  // The captions the original printed in its artwork are real labels here.
+  // Every control has a visible caption.
   EXPECT_EQ(wizard.Text(kIdcTypeLabel), Q(stb::text::kTypeLabel));
   EXPECT_EQ(wizard.Text(kIdcPortLabel), Q(stb::text::kPortLabel));
   EXPECT_EQ(wizard.Text(kIdcUpgradeMode), Q(wizard::text::kUpgradeModeLabel));

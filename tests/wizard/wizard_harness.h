@@ -39,7 +39,7 @@ inline constexpr const char* kAppTitle = "stbflash-wizard";
 
 // A small receiver: 256 KiB of erased flash, answering at once.
 sim::SimConfig SmallReceiver();
-// Polls as written, pauses of the protocol and the wizard 20 times shorter.
+// Polls of the usual length, pauses of the protocol and the wizard 20 times shorter.
 Timing FastTiming();
 
 // The bytes of the sample image: "loader", "maincode", "channels", "logo" (about 10 KiB).

@@ -142,7 +142,7 @@ void WithBurnError(sim::SimConfig& config) { config.faults.burnError = sim::Burn
 
 class WizardFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(WizardFailure, EndsInTheWrittenState) {
+TEST_P(WizardFailure, EndsInItsFailureState) {
   const FailureCase& c = GetParam();
   HarnessOptions options;
   c.receiver(options.receiver);

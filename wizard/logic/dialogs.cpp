@@ -20,8 +20,8 @@ constexpr std::string_view kFont = "MS Sans Serif";
 constexpr int kFontPoints = 10;
 
 // Page 1. The controls keep their places on the artwork; the captions of the file, port and type
-// controls and of the two modes are real labels beside their controls (the original artwork
-// printed them and left the labels outside the page), and the browse button shows "...".
+// controls and of the two modes are real labels beside their controls, so they read the same
+// without the pictures, and the browse button shows "...".
 constexpr std::array kSourceControls{
     ControlTemplate{kIdcStatic, K::Image, {}, {78, -4, 214, 156}, 0, true, kBmpSourceMain},
     ControlTemplate{kIdcStatic, K::Static, t::kFileLabel, {120, 41, 54, 8}},

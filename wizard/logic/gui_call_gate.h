@@ -1,5 +1,5 @@
 // Calls from the worker thread into the window system, run on the user-interface thread while the
-// worker waits for them, as window calls across threads always behaved on the original platform.
+// worker waits for them, as window calls across threads behave on Windows.
 //
 // The gate keeps its own queue and only asks the event loop to serve it, so the user-interface
 // thread can also serve the worker directly while it waits for a worker to end. Release() ends all

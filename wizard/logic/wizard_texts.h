@@ -8,8 +8,8 @@ namespace stb::wizard::text {
 // The line at the top of the progress pages.
 inline constexpr std::string_view kProjectLine = "stbflash: receiver flash tool";
 
-// Captions of page 1's controls. The original page printed them in its artwork; here they are real
-// labels, so the page reads the same without the pictures and a screen reader can name each control.
+// Captions of page 1's controls: real labels, so the page reads the same without its pictures and a
+// screen reader can name each control.
 inline constexpr std::string_view kUpgradeModeLabel = "Оновлення";
 inline constexpr std::string_view kDumpModeLabel = "Вивантаження";
 inline constexpr std::string_view kBrowseLabel = "...";

@@ -40,11 +40,11 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilters(QtNameFilters(request.filter));
-  // Shows "Binary Files(*.BiN)" as written, not the case-free patterns behind it.
+  // Shows "Binary Files(*.BiN)" as it stands, not the case-free patterns behind it.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-  // The default extension "*.txt" is not appended: a flash dump is no text file, and the written
-  // value is a pattern rather than an extension.
+  // The default extension "*.txt" is not appended: a flash dump is no text file, and the value
+  // is a pattern rather than an extension.
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst().toStdString();
 }
