@@ -2,6 +2,8 @@
 // refresh of every control from the settings.
 #include <fstream>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "state/texts.h"
@@ -188,6 +190,19 @@ TEST(SourcePage, EveryRefreshShowsTheStoredSettingsAgain) {
   EXPECT_TRUE(wizard.Checked(kIdcUpgradeMode));
   EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
   EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), wizard.ImagePath());
+}
+
+}  // namespace
+}  // namespace stb::wizard::test
+
+namespace stb::wizard::test {
+namespace {
+
+TEST(SourcePage, EscapeActsAsCancel) {
+  WizardHarness wizard;
+  QTest::keyClick(&wizard.Window(), Qt::Key_Escape);
+  EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
+  EXPECT_FALSE(wizard.Window().isVisible());
 }
 
 }  // namespace

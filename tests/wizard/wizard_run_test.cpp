@@ -102,6 +102,11 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
   EXPECT_EQ(wizard.Progress(kIdcLoadProgress), 100);
   EXPECT_FALSE(wizard.Shown(kIdcTransferFailed));
   EXPECT_EQ(ReadFile(dump), wizard.Receiver()->Flash());
+  // With Cancel disabled, neither the window's close button nor Escape ends the wizard.
+  wizard.Window().close();
+  QTest::keyClick(&wizard.Window(), Qt::Key_Escape);
+  EXPECT_TRUE(wizard.Window().isVisible());
+  EXPECT_FALSE(wizard.Result().has_value());
 
   wizard.Click(kBtnFinish);
   EXPECT_EQ(wizard.Result(), WizardResult::Finished);
