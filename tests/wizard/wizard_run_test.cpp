@@ -128,6 +128,8 @@ struct FailureCase {
   Buttons buttons;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 void NoChange(sim::SimConfig&) {}
 
 // The receiver holds the image but with its second block 256 bytes longer apart.
