@@ -76,10 +76,10 @@ class Operation {
   }
   ~Operation() {
     if (!m_admitted) return;
-    {
-      std::lock_guard lock(m_impl.mutex);
-      --m_impl.inFlight;
-    }
+    // Notified under the lock: once Close sees no operation left, the port (and this condition
+    // variable) may be destroyed at once.
+    std::lock_guard lock(m_impl.mutex);
+    --m_impl.inFlight;
     m_impl.idle.notify_all();
   }
   Operation(const Operation&) = delete;

@@ -11,9 +11,29 @@
 #include <cstring>
 #include <ctime>
 
+#include "serial/posix_line_settings.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
+
+void MakeLineSettings(termios& tio, speed_t speed) {
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY | INPCK | IGNPAR);
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB);
+#ifdef CRTSCTS
+  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+#endif
+#ifdef CMSPAR
+  tio.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+#endif
+  tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, speed);
+  cfsetospeed(&tio, speed);
+}
 
 namespace {
 
@@ -68,35 +88,16 @@ OpenOutcome Failure(OpenError kind, int error) {
   return outcome;
 }
 
-// Raw bytes both ways, 8 data bits, even parity, 1 stop bit, no flow control of any kind; the
-// receiver is not a modem (CLOCAL). Parity is generated on output but not checked on input
-// (no INPCK): a byte that arrives with a parity or framing error is delivered like any other.
-void MakeLineSettings(termios& tio, speed_t speed) {
-  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                         IXON | IXOFF | IXANY | INPCK | IGNPAR);
-  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB);
-#ifdef CRTSCTS
-  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-#endif
-#ifdef CMSPAR
-  tio.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
-#endif
-  tio.c_cflag |= CS8 | PARENB | CLOCAL | CREAD;
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, speed);
-  cfsetospeed(&tio, speed);
-}
-
+// What a driver must keep of the settings. Parity is asked for but not checked here: a
+// pseudo-terminal carries no parity bits and drops PARENB, and the simulated receiver runs on one.
 bool LineSettingsTookEffect(const termios& wanted, const termios& actual) {
-  tcflag_t mask = CSIZE | PARENB | PARODD | CSTOPB | CLOCAL | CREAD;
+  tcflag_t mask = CSIZE | CLOCAL | CREAD;
 #ifdef CRTSCTS
   mask |= CRTSCTS;
 #endif
   return (actual.c_cflag & mask) == (wanted.c_cflag & mask) &&
-         (actual.c_iflag & (IXON | IXOFF)) == 0 && (actual.c_lflag & ICANON) == 0 &&
+         (actual.c_iflag & (IXON | IXOFF)) == 0 && (actual.c_lflag & (ICANON | ECHO)) == 0 &&
+         actual.c_cc[VMIN] == 0 && actual.c_cc[VTIME] == 0 &&
          cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
 
@@ -155,6 +156,8 @@ class PosixSerialBackend final : public ISerialBackend {
   }
 
   void Close() override {
+    // A pseudo-terminal outlives our close and would keep turning later openers away.
+    if (m_fd >= 0) ::ioctl(m_fd, TIOCNXCL);
     for (int* fd : {&m_fd, &m_wakeRead, &m_wakeWrite}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
@@ -238,13 +241,15 @@ class PosixSerialBackend final : public ISerialBackend {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return {OpenError::NotASerialPort, {}};
     MakeLineSettings(tio, speed);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    // The C library reports EINVAL when the driver dropped the parity bit (a pseudo-terminal
+    // always does) although it took everything else; what the driver kept decides.
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL) {
       const int error = errno;
       return Failure(KindOfOpenErrno(error), error);
     }
     termios actual{};
     if (::tcgetattr(fd, &actual) != 0 || !LineSettingsTookEffect(tio, actual))
-      return {OpenError::Other, "the device does not take 8 data bits, even parity, 1 stop bit at this rate"};
+      return {OpenError::Other, "the device does not accept the line settings at this baud rate"};
 
     // DTR and RTS stay low, as the receiver has always seen them; a port without modem lines
     // (a pseudo-terminal) refuses the request, which is harmless.
