@@ -1,5 +1,7 @@
 #include "wizard/qt/qt_front_end.h"
 
+#include <QEventLoop>
+
 namespace stb::wizard {
 
 QFont DialogFont() {
@@ -20,6 +22,14 @@ void CQtFrontEnd::SetApplicationTitle(std::string_view title) {
   m_Window.SetApplicationTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
-void CQtFrontEnd::RunModal() { m_Window.exec(); }
+void CQtFrontEnd::RunModal() {
+  // The wizard is the program's only window, so "modal" means: serve it until it closes. It is not
+  // made modal for Qt: a message box of the application has no owner window and must take input
+  // beside the running wizard, as an ownerless box does.
+  QEventLoop running;
+  QObject::connect(&m_Window, &QDialog::finished, &running, &QEventLoop::quit);
+  m_Window.show();
+  running.exec();
+}
 
 }  // namespace stb::wizard
