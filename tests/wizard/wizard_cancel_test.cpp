@@ -108,13 +108,7 @@ TEST(WizardCancel, DuringADumpSendsNoMarkerAndKeepsTheEarlierFile) {
 TEST(WizardCancel, WhileTheWorkersQuestionIsOpenAnswersItAndCloses) {
   HarnessOptions options;
   // Same block count, a different block list: the worker asks whether to go on.
-  options.receiver.flash = CImageBuilder()
-                               .BlockOfSize(0x00FF0000, "loader", 2000, 1)
-                               .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
-                               .Gap(512)
-                               .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
-                               .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
-                               .Build();
+  options.receiver.flash = SampleImageMoved();
   WizardHarness wizard(options);
   wizard.AnswerFileDialog(wizard.ImagePath());
   wizard.Click(kIdcBrowse);

@@ -54,6 +54,16 @@ std::vector<std::uint8_t> SampleImage() {
       .Build();
 }
 
+std::vector<std::uint8_t> SampleImageMoved() {
+  return CImageBuilder()
+      .BlockOfSize(0x00FF0000, "loader", 2000, 1)
+      .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
+      .Gap(512)
+      .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
+      .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
+      .Build();
+}
+
 WizardHarness::WizardHarness(HarnessOptions options) : m_Folder(NewFolder()) {
   std::ofstream(ImagePath(), std::ios::binary)
       .write(reinterpret_cast<const char*>(options.image.data()),

@@ -44,6 +44,9 @@ Timing FastTiming();
 
 // The bytes of the sample image: "loader", "maincode", "channels", "logo" (about 10 KiB).
 std::vector<std::uint8_t> SampleImage();
+// The same blocks, but "channels" starts 512 bytes further on: a receiver holding this has the
+// sample's block count and another block list.
+std::vector<std::uint8_t> SampleImageMoved();
 
 struct HarnessOptions {
   sim::SimConfig receiver = SmallReceiver();

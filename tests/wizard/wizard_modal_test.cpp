@@ -1,5 +1,8 @@
 // The wizard as the program runs it (CWizardApp on the Qt front end), driven by mouse clicks that
 // pass through Qt's input handling like a user's.
+#include <filesystem>
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTest>
@@ -7,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_builder.h"
 #include "sim/sim_receiver.h"
 #include "state/ui_ids.h"
 #include "state/worker.h"
@@ -25,14 +27,14 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   const auto folder = std::filesystem::temp_directory_path() / "stbflash-wizard-modal-test";
   std::filesystem::create_directories(folder);
   const std::string image = (folder / "receiver.BiN").string();
-  ASSERT_TRUE(CImageBuilder().BlockOfSize(0x00FF0000, "loader", 2000, 1)
-                  .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
-                  .WriteTo(image));
+  {
+    const auto bytes = SampleImage();
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
   // Same block count, another block list: the worker asks whether to go on.
   sim::SimConfig receiver = SmallReceiver();
-  receiver.flash = CImageBuilder().BlockOfSize(0x00FF0000, "loader", 2000, 1)
-                       .BlockOfSize(ComplementId(0x01, 1), "maincode", 7000, 2)
-                       .Build();
+  receiver.flash = SampleImageMoved();
   CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
   CQtFrontEnd frontEnd;
   CSheetWindow& window = frontEnd.Window();

@@ -132,16 +132,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 void NoChange(sim::SimConfig&) {}
 
-// The receiver holds the image but with its second block 256 bytes longer apart.
-void WithOtherBlockList(sim::SimConfig& config) {
-  config.flash = CImageBuilder()
-                     .BlockOfSize(0x00FF0000, "loader", 2000, 1)
-                     .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
-                     .Gap(256)
-                     .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
-                     .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
-                     .Build();
-}
+void WithOtherBlockList(sim::SimConfig& config) { config.flash = SampleImageMoved(); }
 
 void WithSlaveDataDestroyed(sim::SimConfig& config) { config.slaveFlag = 1; }
 
