@@ -1,5 +1,6 @@
-// The wizard as the program runs it (CWizardApp on the Qt front end), driven by mouse clicks that
-// pass through Qt's input handling like a user's.
+// The wizard as the program runs it (CWizardApp on the Qt front end), driven by mouse clicks.
+// Clicks on a window go through Qt's window-system input, where a window blocked by a modal one
+// ignores them, as it would ignore a user's.
 #include <filesystem>
 #include <fstream>
 
@@ -44,7 +45,7 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   bool timedOut = false;
   CBoxWatcher boxes([&](QMessageBox& box) {
     if (QAbstractButton* no = box.button(QMessageBox::No)) {
-      QTest::mouseClick(no, Qt::LeftButton);
+      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, no->mapTo(&box, no->rect().center()));
       answeredNo = !box.isVisible();
     }
   });
