@@ -63,6 +63,7 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
     });
     QTimer::singleShot(20000, &window, [&] {
       timedOut = true;
+      window.DismissMessageBoxes();
       window.done(QDialog::Rejected);
     });
   });
