@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);
+  stb::cli::AddPortsCommand(app, exitCode);
+  stb::cli::AddUpgradeCommand(app, exitCode);
+  stb::cli::AddDumpCommand(app, exitCode);
+  stb::cli::AddVerifyCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

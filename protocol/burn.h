@@ -9,8 +9,10 @@ int BurnPhase(CUpgradeState& sheet);
 int BurnFlash(CUpgradeState& sheet);
 // Sends "reboot\r" and closes the port; 0 (port left as it was) when the echo fails.
 int Reboot(CUpgradeState& sheet);
-// Handler of WM_ABORT_TRANSFER on the user-interface thread: stops the worker at a safe point
-// between port operations, then drains and writes the abort marker. Returns 1.
+// Handler of WM_ABORT_TRANSFER on the user-interface thread. In upgrade mode it takes the port
+// from the worker (whose port operations fail from then on, so it ends through its failure path),
+// drains and writes the abort marker. Never suspends a thread; harmless once the worker has ended.
+// Returns 1.
 int OnAbortTransfer(CUpgradeState& sheet);
 
 }  // namespace stb

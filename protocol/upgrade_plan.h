@@ -6,14 +6,24 @@ namespace stb {
 
 struct CUpgradeState;
 
+// The image block the chosen upgrade type names: 0 "allcode", k block k, m_nImageBlocks (or more)
+// "allcode + bootloader", -1 none chosen. m_nType is a position in the type list; when the list is
+// filled, its entries say which block each position stands for, so a block held back from the
+// list does not shift what is sent.
+int ChosenBlockIndex(const CUpgradeState& sheet);
+
 // Next on the source page in upgrade mode: 1 advance, 0 stay (own warnings). The caller has taken
-// the page's controls into the settings first.
+// the page's controls into the settings first. An image without blocks is refused like a missing
+// file.
 int ApplyUpgradeType(CUpgradeState& sheet);
 // 0 lists match, 1 block count differs, 2 an id differs, 3 a next differs.
 int CompareBlocks(const CUpgradeState& sheet);
 // 1 plan built and fits the flash, 0 otherwise (own messages).
 int BuildPlan(CUpgradeState& sheet);
-// The information phase: "version", the slave-data rule, the plan.
+// What follows the receiver's reply in the information phase: the slave-data rule, the plan, and
+// the phase's closing label. 1 the upgrade may go on, 0 the run stops.
+int DecidePlan(CUpgradeState& sheet);
+// The information phase: "version", then DecidePlan.
 int InfoPhase(CUpgradeState& sheet);
 
 }  // namespace stb

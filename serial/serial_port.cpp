@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <limits>
+#include <thread>
 
 #include "serial/serial_backend.h"
 
@@ -56,6 +57,8 @@ struct CSerialPort::Impl {
   std::shared_ptr<const WireTraceSink> trace;
 
   std::atomic<std::int64_t> pollNs{std::chrono::nanoseconds(std::chrono::microseconds(10)).count()};
+  // Wire time of one character at the open rate (start, 8 data, parity, stop: 11 bits).
+  std::atomic<std::int64_t> byteNs{0};
 };
 
 namespace {
@@ -98,6 +101,52 @@ class Operation {
   std::shared_ptr<const WireTraceSink> m_trace;
 };
 
+// A wait has just found the first of `missing` bytes queued. The others follow at the line's pace,
+// one character time apart, so rather than waking for each of them (thousands of wake-ups a second
+// during a dump), sleep until the last could have arrived. The sleep is short (at most 2 ms, so a
+// Close or Reserve from another thread is held up no longer than that) and never passes the
+// deadline; bytes that come later than the line's pace are simply waited for again.
+void LetTheRestArrive(int missing, std::chrono::nanoseconds byteTime,
+                      SerialClock::time_point deadline) {
+  constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(2);
+  if (missing <= 1 || byteTime.count() <= 0) return;
+  auto pause = std::min<std::chrono::nanoseconds>(byteTime * (missing - 1), kLongestCoalescing);
+  const auto left = deadline - SerialClock::now();
+  if (left < pause) pause = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+}
+
+template <typename Impl>
+std::chrono::nanoseconds ByteTime(const Impl& impl) {
+  return std::chrono::nanoseconds(impl.byteNs.load(std::memory_order_relaxed));
+}
+
+// Gathers up to count bytes. With budgetPerByte the deadline starts again whenever bytes arrive;
+// otherwise it bounds the whole read. Returns how many were gathered.
+template <typename Op>
+int Gather(Op& op, std::uint8_t* bytes, int count, std::chrono::nanoseconds budget,
+           bool budgetPerByte, std::chrono::nanoseconds byteTime) {
+  auto deadline = SerialClock::now() + budget;
+  int got = 0;
+  for (;;) {
+    // Never ask for more than is still missing: the rest stays queued for the next reader.
+    const std::ptrdiff_t n =
+        op.Backend().ReadQueued(bytes + got, static_cast<std::size_t>(count - got));
+    if (n < 0) return got;
+    if (n > 0) {
+      op.Trace(WireDirection::FromReceiver, bytes + got, static_cast<std::size_t>(n));
+      got += static_cast<int>(n);
+      if (budgetPerByte) deadline = SerialClock::now() + budget;
+    }
+    if (got == count) return got;
+    if (SerialClock::now() >= deadline) return got;
+    const WaitOutcome wait = op.Backend().WaitReadable(deadline);
+    if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) return got;
+    if (wait == WaitOutcome::Readable) LetTheRestArrive(count - got, byteTime, deadline);
+    // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
+  }
+}
+
 }  // namespace
 
 CSerialPort::CSerialPort() : m_impl(std::make_unique<Impl>()) {}
@@ -122,6 +171,7 @@ int CSerialPort::Open(const std::string& device, int baud) {
   if (outcome.error != OpenError::None) return 0;
   impl.open = true;
   impl.reserved = false;
+  impl.byteNs.store(baud > 0 ? 11'000'000'000LL / baud : 0, std::memory_order_relaxed);
   return 1;
 }
 
@@ -187,23 +237,17 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
   if (buffer == nullptr) return 0;
   Operation op(*m_impl);
   if (!op) return 0;
+  const int got = Gather(op, static_cast<std::uint8_t*>(buffer), count,
+                         Budget(tries, PollLength()), false, ByteTime(*m_impl));
+  return got == count ? 1 : 0;
+}
 
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  const auto deadline = SerialClock::now() + Budget(tries, PollLength());
-  int got = 0;
-  for (;;) {
-    // Never ask for more than is still missing: the rest stays queued for the next reader.
-    const std::ptrdiff_t n =
-        op.Backend().ReadQueued(bytes + got, static_cast<std::size_t>(count - got));
-    if (n < 0) return 0;
-    op.Trace(WireDirection::FromReceiver, bytes + got, static_cast<std::size_t>(n));
-    got += static_cast<int>(n);
-    if (got == count) return 1;
-    if (SerialClock::now() >= deadline) return 0;
-    const WaitOutcome wait = op.Backend().WaitReadable(deadline);
-    if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) return 0;
-    // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
-  }
+int CSerialPort::ReadEach(void* buffer, int count, int triesPerByte) {
+  if (count <= 0 || triesPerByte <= 0 || buffer == nullptr) return 0;
+  Operation op(*m_impl);
+  if (!op) return 0;
+  return Gather(op, static_cast<std::uint8_t*>(buffer), count, Budget(triesPerByte, PollLength()),
+                true, ByteTime(*m_impl));
 }
 
 int CSerialPort::SendEchoed(const char* text, int length, int tries) {

@@ -47,6 +47,10 @@ class CSerialPort {
   int WriteBytes(const void* data, int count);
   int ReadAvailable(void* buffer, int max);
   int ReadExact(void* buffer, int count, int tries);
+  // Gathers count bytes, each of which must arrive within triesPerByte polls of the one before
+  // (reading byte after byte with its own budget, without a wake-up per byte). Returns how many
+  // were gathered: count on success, fewer when a byte did not come in time.
+  int ReadEach(void* buffer, int count, int triesPerByte);
   // Sends text one character at a time, each awaited as its echo within tries polls.
   int SendEchoed(const char* text, int length, int tries);
 

@@ -66,11 +66,11 @@ Bytes DumpBlock(const Bytes& flash, std::uint32_t blockKiB, std::uint32_t length
 Bytes BurnProgressRecord(std::uint32_t kib) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(kib % 10000));
-  Bytes record{static_cast<std::uint8_t>(wire::kBurnProgress)};
-  record.insert(record.end(), digits, digits + 4);
-  record.push_back('K');
-  record.push_back('B');
-  return record;
+  // Built whole rather than grown from one byte: GCC 12 at -O2 warns (falsely) on the insert.
+  return Bytes{static_cast<std::uint8_t>(wire::kBurnProgress),
+               static_cast<std::uint8_t>(digits[0]), static_cast<std::uint8_t>(digits[1]),
+               static_cast<std::uint8_t>(digits[2]), static_cast<std::uint8_t>(digits[3]),
+               'K', 'B'};
 }
 
 Bytes BurnErrorRecord(std::string_view address) {

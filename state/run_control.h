@@ -31,6 +31,12 @@ class RunControl {
   // as a stop is requested during the pause; true when the whole pause elapsed.
   bool Pause(unsigned ms);
 
+  // The pause time asked for so far (after the divisor), whether or not a stop cut it short: the
+  // benchmarks add it to the wire time to get the least time a run can take.
+  std::chrono::microseconds PausesAsked() const {
+    return std::chrono::microseconds(m_pausedUs.load(std::memory_order_relaxed));
+  }
+
   void RequestStop();
   bool StopRequested() const { return m_stop.load(std::memory_order_acquire); }
   // Clears a stop request before a new run starts.
@@ -39,6 +45,7 @@ class RunControl {
  private:
   Timing m_timing;
   std::atomic<bool> m_stop{false};
+  std::atomic<long long> m_pausedUs{0};
   std::mutex m_mutex;
   std::condition_variable m_wake;
 };

@@ -45,6 +45,10 @@ struct CSourceSettings {
 struct CProgressPageState {
   std::atomic<int> m_bTransferring{0};
   std::mutex m_csHandshake;
+  // Held by the abort of a transfer from before it takes the port until its marker is written,
+  // and by the worker around closing the port, so a worker failing because of the abort never
+  // closes the line before the marker has gone out.
+  std::mutex m_csAbort;
 };
 
 struct CUpgradeState {
@@ -66,7 +70,7 @@ struct CUpgradeState {
   std::unique_ptr<PlanStep[]> m_pPlan;
   int m_nStbBlocks = 0;
   int m_nPlanSteps = 0;
-  std::unique_ptr<CWorker> m_pWorker;
+  std::unique_ptr<CWorker> m_pWorker;  // the worker of the current or last run, upgrade or dump
   CSerialPort m_Port;
 
   CSourceSettings m_Page1;

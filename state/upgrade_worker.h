@@ -6,19 +6,23 @@ namespace stb {
 
 struct CUpgradeState;
 
-// Handler of WM_START_WORKER on the sheet. Returns 1.
+// Handler of WM_START_WORKER on the sheet: starts the worker of the selected mode in m_pWorker
+// (after joining the worker of the previous run, which has ended by then). Returns 1.
 int OnStartWorker(CUpgradeState& sheet);
 // Handler of WM_CANCEL_DUMP on the sheet: nothing to do, returns 1.
 int OnCancelDump(CUpgradeState& sheet);
 
+// The runs themselves, on the worker thread. UpgradeThreadProc returns 1 in every case;
+// DumpThreadProc 1 after a complete dump, 0 after a failure.
 int UpgradeThreadProc(CUpgradeState& sheet);
 int DumpThreadProc(CUpgradeState& sheet);
 
 // Page 3's activation: releases the upgrade worker into the burn.
 void SignalBurnEvent(CUpgradeState& sheet);
 
-// Ends a running worker and joins it: stop request, pending waits released, port closed. Called
-// when the program ends and by the owner of the state before it is destroyed.
+// Ends a running worker and joins it: stop request, the burn event's wait released, port closed so
+// a read in progress wakes. Returns promptly, since every wait of a run ends on the stop request.
+// The view must outlive the worker: an owner whose view dies before the state calls this first.
 void StopWorker(CUpgradeState& sheet);
 
 }  // namespace stb

@@ -414,5 +414,34 @@ TEST(SerialPortThreads, CloseAndReserveWaitForTheOperationInProgress) {
   }
 }
 
+// ReadEach gives every byte its own budget: a slow but steady sender is read whole where a single
+// budget for the whole read would run out, and a byte that never comes ends it with what came.
+TEST_F(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
+  port.SetPollLength(1ms);
+  auto trickle = [&](std::string bytes) {
+    return std::thread([this, bytes] {
+      for (char b : bytes) {
+        std::this_thread::sleep_for(60ms);
+        peer.Send(std::string(1, b));
+      }
+    });
+  };
+  char buffer[4] = {};
+  std::thread slow = trickle("abc");
+  EXPECT_EQ(port.ReadEach(buffer, 3, 150), 3);  // 60 ms apart, 150 ms each, 180 ms in all
+  slow.join();
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+
+  slow = trickle("abc");
+  EXPECT_EQ(port.ReadExact(buffer, 3, 150), 0) << "one budget for the whole read runs out";
+  slow.join();
+  ASSERT_TRUE(WaitQueued(port, 1));
+  EXPECT_EQ(port.ReadAvailable(buffer, 4), 1);
+
+  peer.Send("de");
+  EXPECT_EQ(port.ReadEach(buffer, 4, 50), 2);
+  EXPECT_EQ(std::string(buffer, 2), "de");
+}
+
 }  // namespace
 }  // namespace stb

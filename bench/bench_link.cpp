@@ -1,0 +1,176 @@
+// bench_link: how close stbflash comes to the protocol's floor on a paced line, and what it costs
+// the host. Each case starts `stbsim --paced` (every byte takes its wire time at 115200 baud) as
+// a separate process, runs stbflash as another, and prints:
+//   wall      the run's time;
+//   floor     the least time the protocol allows: every byte that crossed, both directions, at
+//             11 bits per character, plus every pause the protocol asks for (counted by stbflash),
+//             less the 10 ms pause after each upgrade frame: it starts once the frame is handed to
+//             the line and ends before the frame (1028 bytes, 98 ms) has left, so it costs nothing;
+//   ratio     floor / wall (1.00 is the line's limit);
+//   payload   flash bytes moved per second of wall time;
+//   cpu       stbflash's user + system CPU seconds / wall seconds (one core = 100 %).
+// Cases: an upgrade of a 2 MiB image ("allcode + bootloader"), a dump of a 2 MiB flash, and the
+// same upgrade on 4 receivers at once (wall compared with the single one). Nothing is asserted.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image/image_block.h"
+#include "image/image_builder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSecondsPerByte = 11.0 / 115200.0;
+constexpr std::uint32_t kFlashBytes = 2 * 1024 * 1024;
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + args[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A paced simulated receiver with a 2 MiB flash in a file of its own.
+struct Receiver {
+  pid_t pid = -1;
+  std::string device;
+
+  Receiver(const fs::path& folder, int n) {
+    const std::string out = (folder / ("stbsim-" + std::to_string(n) + ".out")).string();
+    pid = Spawn({STBSIM_PATH, "--paced", "--flash-type", "12", "--flash-size",
+                 std::to_string(kFlashBytes), "--flash",
+                 (folder / ("flash-" + std::to_string(n) + ".bin")).string()},
+                out);
+    for (int i = 0; i < 100 && device.empty(); ++i) {
+      std::ifstream in(out);
+      std::getline(in, device);
+      if (device.empty()) usleep(50000);
+    }
+    if (device.empty()) throw std::runtime_error("stbsim gave no device");
+  }
+  ~Receiver() {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+struct Run {
+  double wall = 0;
+  double cpu = 0;
+  int exitCode = -1;
+  double pauses = 0;
+  std::uint64_t bytes = 0;  // both directions, all stations
+};
+
+Run RunStbflash(const std::vector<std::string>& args, const fs::path& folder) {
+  const std::string stats = (folder / "stats.txt").string();
+  std::vector<std::string> argv{STBFLASH_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.begin() + 2, {"--quiet", "--stats", stats});
+  const auto start = Clock::now();
+  const pid_t pid = Spawn(argv, (folder / "stbflash.out").string());
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Run run;
+  run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(stats);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string port, key;
+    std::uint64_t pausesUs = 0, to = 0, from = 0;
+    fields >> port >> key >> pausesUs >> key >> to >> key >> from;
+    run.pauses = std::max(run.pauses, static_cast<double>(pausesUs) / 1e6);  // stations run side by side
+    run.bytes += to + from;
+  }
+  return run;
+}
+
+// Frames of an upgrade: at most 1024 bytes each; each is followed by a 10 ms pause spent while
+// the frame is still on the wire.
+double OverlappedFramePauses(std::uint64_t payload) {
+  return static_cast<double>((payload + 1023) / 1024) * 0.010;
+}
+
+void Print(const char* name, const Run& run, std::uint64_t payload, int stations,
+           double overlappedPauses) {
+  const double floor = static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses -
+                       overlappedPauses;
+  std::printf("%-28s %5d %8.1f %8.1f %6.3f %10.0f %7.2f%%\n", name, run.exitCode, run.wall, floor,
+              floor / run.wall, static_cast<double>(payload) * stations / run.wall,
+              100.0 * run.cpu / run.wall);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  const fs::path folder = fs::temp_directory_path() / ("bench_link-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  // A 2 MiB chain: a loader and seven blocks, 256 KiB each.
+  stb::CImageBuilder builder;
+  const std::uint32_t data = 256 * 1024 - stb::kBlockHeaderSize;
+  builder.BlockOfSize(0x00FF0001u, "loader", data, 1);
+  for (std::uint8_t i = 1; i < 8; ++i)
+    builder.BlockOfSize(stb::ComplementId(i, 1), "block" + std::to_string(i), data, i + 1u);
+  const std::string image = (folder / "image.bin").string();
+  builder.WriteTo(image);
+  const std::uint64_t imageBytes = fs::file_size(image);
+
+  std::printf("%-28s %5s %8s %8s %6s %10s %8s\n", "case", "exit", "wall s", "floor s", "ratio",
+              "payload/s", "cpu");
+  Run single;
+  {
+    Receiver r(folder, 0);
+    single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image}, folder);
+    Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
+    const Run dump = RunStbflash({"dump", "--port", r.device, (folder / "dump.bin").string()}, folder);
+    Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
+  }
+  {
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    std::vector<std::string> args{"upgrade"};
+    for (int i = 1; i <= 4; ++i) {
+      receivers.push_back(std::make_unique<Receiver>(folder, i));
+      args.insert(args.end(), {"--port", receivers.back()->device});
+    }
+    args.insert(args.end(), {"--type", "allcode + bootloader", image});
+    const Run four = RunStbflash(args, folder);
+    Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4, OverlappedFramePauses(imageBytes));
+    std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
+  }
+  fs::remove_all(folder);
+  return 0;
+}

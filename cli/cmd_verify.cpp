@@ -1,0 +1,92 @@
+// stbflash verify IMAGE DUMP: checks that a dump read back after an upgrade holds every byte the
+// upgrade sent, where the receiver put it.
+#include <CLI/CLI.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "cli/commands.h"
+#include "cli/console_view.h"
+#include "cli/dump_check.h"
+#include "image/file_choice.h"
+#include "protocol/upgrade_plan.h"
+#include "state/upgrade_state.h"
+
+namespace stb::cli {
+namespace {
+
+struct VerifyOptions {
+  std::string image;
+  std::string dump;
+  std::string type = "allcode";
+};
+
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int RunVerify(const VerifyOptions& options) {
+  CUpgradeState sheet;
+  CConsoleView view(std::cout, std::cerr);
+  sheet.m_pView = &view;
+  if (ChooseImageFile(sheet, options.image) != FileChoice::Loaded) return kExitUsage;
+  sheet.m_Page1.m_strPath = options.image;
+  sheet.m_Page1.m_nType = -1;
+  for (std::size_t i = 0; i < sheet.m_TypeList.size(); ++i)
+    if (sheet.m_TypeList[i].name == options.type) sheet.m_Page1.m_nType = static_cast<int>(i);
+  if (sheet.m_Page1.m_nType < 0 || ApplyUpgradeType(sheet) != 1) {
+    std::fprintf(stderr, "stbflash: the image offers no upgrade type \"%s\"\n", options.type.c_str());
+    return kExitUsage;
+  }
+  const auto image = ReadWhole(options.image);
+  const auto dump = ReadWhole(options.dump);
+  if (!image || !dump) {
+    std::fprintf(stderr, "stbflash: can not read %s\n", (!image ? options.image : options.dump).c_str());
+    return kExitUsage;
+  }
+
+  std::string reason;
+  const std::vector<SentRange> ranges =
+      SentRanges(sheet, image->size(), static_cast<std::uint32_t>(dump->size()), reason);
+  if (ranges.empty()) {
+    std::fprintf(stderr, "stbflash: %s\n", reason.c_str());
+    return kExitUsage;
+  }
+  bool all = true;
+  std::printf("flash offset  length      image offset  block\n");
+  for (const RangeCheck& c : CheckRanges(ranges, *image, *dump)) {
+    std::printf("0x%08" PRIX32 "    %-10" PRIu32 "  0x%08" PRIX32 "    %-20s %s", c.range.flashOffset,
+                c.range.length, c.range.fileOffset, c.range.name.c_str(),
+                c.matches ? "same\n" : "DIFFERS");
+    if (!c.matches) std::printf(" from flash offset 0x%08" PRIX64 "\n", c.firstDifference);
+    all = all && c.matches;
+  }
+  std::printf(all ? "the dump holds every byte the upgrade sent\n"
+                  : "the dump does not hold what the upgrade sent\n");
+  return all ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+void AddVerifyCommand(CLI::App& app, int& exitCode) {
+  CLI::App* cmd = app.add_subcommand(
+      "verify", "Check that a dump holds what an upgrade with IMAGE sent: each block's bytes "
+                "where the receiver wrote them");
+  auto options = std::make_shared<VerifyOptions>();
+  cmd->add_option("-t,--type", options->type,
+                  "the upgrade type that was used: \"allcode\" or \"allcode + bootloader\"")
+      ->capture_default_str();
+  cmd->add_option("IMAGE", options->image, "firmware image file")->required();
+  cmd->add_option("DUMP", options->dump, "dump file read back from the receiver")->required();
+  cmd->footer("Exit codes: 0 the dump holds every byte, 1 it does not, 2 bad usage or input.");
+  cmd->callback([options, &exitCode] { exitCode = RunVerify(*options); });
+}
+
+}  // namespace stb::cli

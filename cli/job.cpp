@@ -1,0 +1,124 @@
+#include "cli/job.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+#include "cli/commands.h"
+#include "cli/console_io.h"
+#include "cli/main_loop.h"
+#include "cli/progress_display.h"
+#include "cli/run_stations.h"
+#include "cli/station.h"
+#include "cli/wire_trace.h"
+#include "serial/port_list.h"
+
+namespace stb::cli {
+namespace {
+
+bool AnyPosition(const std::vector<std::string>& ports) {
+  for (const std::string& p : ports)
+    if (!p.empty() && p.find_first_not_of("0123456789") == std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+void AddJobOptions(CLI::App& command, JobOptions& options) {
+  command
+      .add_option("-p,--port", options.ports,
+                  "serial port: a device (/dev/ttyUSB0, COM12) or a position in `stbflash ports`; "
+                  "give it several times to serve several receivers at once")
+      ->required()
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command.add_option(
+      "--trace", options.tracePath,
+      "write every byte of the line to FILE: one line per burst of bytes, \"SECONDS PORT > HEX\" "
+      "to the receiver, \"SECONDS PORT < HEX\" from it (seconds since the start; up to 16 bytes "
+      "a line)");
+  command.add_flag("-q,--quiet", options.quiet, "show only messages, no steps or progress");
+  command.add_option("--timing", options.timing, "")->group("");  // tests only, see ParseTiming
+  command.add_option("--stats", options.statsPath, "")->group("");  // benchmarks only
+}
+
+std::optional<Timing> ParseTiming(const std::string& text) {
+  unsigned long long pollNs = 0;
+  unsigned divisor = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%llu/%u%c", &pollNs, &divisor, &tail) != 2 || pollNs == 0 ||
+      divisor == 0) {
+    return std::nullopt;
+  }
+  return Timing{std::chrono::nanoseconds(pollNs), divisor};
+}
+
+int RunJob(const JobOptions& options, const JobSettings& settings, const PrepareStation& prepare) {
+  Timing timing;
+  if (!options.timing.empty()) {
+    const auto parsed = ParseTiming(options.timing);
+    if (!parsed) {
+      std::fprintf(stderr, "stbflash: --timing wants POLL_NS/DIVISOR\n");
+      return kExitUsage;
+    }
+    timing = *parsed;
+  }
+
+  const std::vector<SerialPortEntry> found =
+      AnyPosition(options.ports) ? ListSerialPorts() : std::vector<SerialPortEntry>{};
+  std::vector<PortChoice> ports;
+  for (const std::string& argument : options.ports) {
+    auto resolved = ResolvePort(argument, found);
+    if (auto* error = std::get_if<std::string>(&resolved)) {
+      std::fprintf(stderr, "stbflash: %s\n", error->c_str());
+      return kExitUsage;
+    }
+    ports.push_back(std::get<PortChoice>(std::move(resolved)));
+  }
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (ports[i].device == ports[j].device) {
+        std::fprintf(stderr, "stbflash: port %s given twice\n", ports[i].device.c_str());
+        return kExitUsage;
+      }
+
+  CWireTraceFile trace;
+  if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
+    std::fprintf(stderr, "stbflash: can not write the trace file %s\n", options.tracePath.c_str());
+    return kExitUsage;
+  }
+
+  const bool several = ports.size() > 1;
+  CProgressDisplay display(stdout, stderr,
+                           {IsTerminal(StdStream::Out), options.quiet, TerminalColumns()});
+  CConsoleEvents events;
+  CMainLoop loop(events);
+  std::vector<std::unique_ptr<CStation>> stations;
+  for (const PortChoice& port : ports) {
+    const int index = display.AddStation(several ? port.label + ": " : "");
+    StationSettings stationSettings{port, timing, settings.question, settings.repeat,
+                                    trace.IsOpen() ? &trace : nullptr};
+    stations.push_back(std::make_unique<CStation>(index, stationSettings, display, loop));
+    const int prepared = prepare(*stations.back(), port, several);
+    if (prepared != kExitOk) return prepared;
+  }
+
+  int exitCode = RunStations(stations, loop, display);
+  if (!options.statsPath.empty()) {
+    if (std::FILE* stats = std::fopen(options.statsPath.c_str(), "w")) {
+      for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
+      std::fclose(stats);
+    }
+  }
+  stations.clear();  // workers joined, ports closed: the trace is complete
+  if (!trace.Close()) {
+    std::fprintf(stderr, "stbflash: the trace file %s could not be written in full\n",
+                 options.tracePath.c_str());
+    exitCode = WorseExitCode(exitCode, kExitFailed);
+  }
+  return exitCode;
+}
+
+}  // namespace stb::cli

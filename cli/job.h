@@ -1,0 +1,45 @@
+// What upgrade and dump share: the options for ports, trace, quiet output and test timing, and the
+// job itself: resolve the ports, prepare one station per port, run them all, close the trace.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/port_argument.h"
+#include "cli/station_view.h"
+#include "state/run_control.h"
+
+namespace CLI {
+class App;
+}
+
+namespace stb::cli {
+
+class CStation;
+
+struct JobOptions {
+  std::vector<std::string> ports;
+  std::string tracePath;
+  bool quiet = false;
+  std::string timing;  // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
+  std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
+};
+
+void AddJobOptions(CLI::App& command, JobOptions& options);
+
+// "POLL_NS/DIVISOR" (e.g. "2000/50"): poll length in nanoseconds and pause divisor.
+std::optional<Timing> ParseTiming(const std::string& text);
+
+struct JobSettings {
+  QuestionPolicy question = QuestionPolicy::NotAsked;
+  bool repeat = false;
+};
+
+// Prepares a station; several is true when more than one port was given. Returns 0 or an exit code.
+using PrepareStation = std::function<int(CStation& station, const PortChoice& port, bool several)>;
+
+int RunJob(const JobOptions& options, const JobSettings& settings, const PrepareStation& prepare);
+
+}  // namespace stb::cli

@@ -1,0 +1,121 @@
+#include "cli/run_stations.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "state/ui_ids.h"
+
+namespace stb::cli {
+namespace {
+
+using Clock = CStation::Clock;
+
+// Live bars are redrawn this often; nothing else wakes the main thread on a timer.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+bool AllFinished(const std::vector<std::unique_ptr<CStation>>& stations) {
+  return std::all_of(stations.begin(), stations.end(), [](const auto& s) { return s->Finished(); });
+}
+
+std::optional<std::chrono::milliseconds> NextTimeout(
+    const std::vector<std::unique_ptr<CStation>>& stations, const CProgressDisplay& display) {
+  std::optional<std::chrono::milliseconds> timeout;
+  if (display.HasLiveBars()) timeout = kRedrawInterval;
+  const Clock::time_point now = Clock::now();
+  for (const auto& s : stations) {
+    const auto due = s->NextStart();
+    if (!due) continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(*due - now, Clock::duration::zero()));
+    if (!timeout || left < *timeout) timeout = left;
+  }
+  return timeout;
+}
+
+// The terminal answers one question at a time, in the order the stations asked.
+class CQuestions {
+ public:
+  void Add(int station) { m_waiting.push_back(station); }
+  bool Asking() const { return m_asking.has_value(); }
+
+  void AskNext(const std::vector<std::unique_ptr<CStation>>& stations, CProgressDisplay& display) {
+    while (!m_asking && !m_waiting.empty()) {
+      const int station = m_waiting.front();
+      m_waiting.pop_front();
+      if (stations[static_cast<std::size_t>(station)]->Finished()) continue;
+      m_asking = station;
+      display.BeginPrompt(station, stations[static_cast<std::size_t>(station)]->View().Question() +
+                                       " (y/N) ");
+    }
+  }
+
+  void TakeInput(CConsoleEvents& events, const std::vector<std::unique_ptr<CStation>>& stations,
+                 CProgressDisplay& display) {
+    bool ended = false;
+    const std::optional<std::string> line = events.TakeInputLine(ended);
+    if (!line && !ended) return;
+    const bool yes = line && !line->empty() && (line->front() == 'y' || line->front() == 'Y');
+    display.EndPrompt(/*lineEnded=*/!ended);
+    stations[static_cast<std::size_t>(*m_asking)]->View().Answer(yes ? kIdYes : kIdNo);
+    m_asking.reset();
+  }
+
+  // A station stopped while its question was on the terminal.
+  void DropFinished(const std::vector<std::unique_ptr<CStation>>& stations,
+                    CProgressDisplay& display) {
+    if (m_asking && stations[static_cast<std::size_t>(*m_asking)]->Finished()) {
+      display.EndPrompt(/*lineEnded=*/false);
+      m_asking.reset();
+    }
+  }
+
+ private:
+  std::deque<int> m_waiting;
+  std::optional<int> m_asking;
+};
+
+}  // namespace
+
+int WorseExitCode(int a, int b) {
+  // Numerically the codes already rank: 130 (cancelled) > 2 (usage) > 1 (failed) > 0.
+  return std::max(a, b);
+}
+
+int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoop& loop,
+                CProgressDisplay& display) {
+  CConsoleEvents& events = loop.Events();
+  CQuestions questions;
+  bool cancelling = false;
+  for (const auto& s : stations) s->Start();
+
+  while (!AllFinished(stations)) {
+    const CConsoleEvents::Woken woken =
+        events.Wait(NextTimeout(stations, display), questions.Asking());
+    if (woken.signal != 0 && !cancelling) {
+      // The first Ctrl-C cancels every station; later ones change nothing while that goes on.
+      cancelling = true;
+      for (const auto& s : stations) s->Cancel(128 + woken.signal);
+      questions.DropFinished(stations, display);
+    }
+    if (woken.inputReady && questions.Asking()) questions.TakeInput(events, stations, display);
+    for (const StationEvent& event : loop.TakeAll()) {
+      if (event.kind == StationEvent::Kind::Question) {
+        questions.Add(event.station);
+      } else {
+        stations[static_cast<std::size_t>(event.station)]->OnEvent(event);
+      }
+    }
+    if (!cancelling) questions.AskNext(stations, display);
+    questions.DropFinished(stations, display);
+    const Clock::time_point now = Clock::now();
+    for (const auto& s : stations) s->OnTime(now);
+    if (display.HasLiveBars()) display.Tick();
+  }
+
+  display.Finish();
+  int exitCode = 0;
+  for (const auto& s : stations) exitCode = WorseExitCode(exitCode, s->ExitCode());
+  return exitCode;
+}
+
+}  // namespace stb::cli

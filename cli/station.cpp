@@ -1,0 +1,199 @@
+#include "cli/station.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/commands.h"
+#include "image/file_choice.h"
+#include "protocol/burn.h"
+#include "protocol/dump.h"
+#include "protocol/upgrade_plan.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_worker.h"
+#include "state/worker.h"
+
+namespace stb::cli {
+namespace {
+
+// After a successful burn the wizard reboots the receiver and starts the next run this much later.
+constexpr unsigned kNextReceiverPauseMs = 5000;
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// TYPE: an entry of the upgrade-type list by its name, or by its position in that list.
+int TypePosition(const std::vector<UpgradeTypeEntry>& types, const std::string& type) {
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (types[i].name == type) return static_cast<int>(i);
+  if (AllDigits(type) && type.size() < 4) {
+    const int position = std::stoi(type);
+    if (position < static_cast<int>(types.size())) return position;
+  }
+  return -1;
+}
+
+}  // namespace
+
+CStation::CStation(int index, StationSettings settings, CProgressDisplay& display,
+                   CMainLoop& loop)
+    : m_index(index),
+      m_settings(std::move(settings)),
+      m_display(display),
+      m_view(display, index, loop, m_sheet.m_Port, m_settings.question) {
+  m_sheet.m_pView = &m_view;
+  m_sheet.m_Run.SetTiming(m_settings.timing);
+  m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
+  // Every byte both ways: counted for the progress bars, and written to the trace if asked.
+  m_sheet.m_Port.SetWireTrace([this](WireDirection direction, const std::uint8_t* data,
+                                     std::size_t count) {
+    auto& counter =
+        direction == WireDirection::ToReceiver ? m_view.m_toReceiver : m_view.m_fromReceiver;
+    counter.fetch_add(count, std::memory_order_relaxed);
+    if (m_settings.trace != nullptr) m_settings.trace->Record(Label(), direction, data, count);
+  });
+}
+
+// The view dies before the state: the worker, which calls it, must have ended first.
+CStation::~CStation() { StopWorker(m_sheet); }
+
+int CStation::PrepareUpgrade(const std::string& image, const std::string& type) {
+  m_upgrade = true;
+  CSourceSettings& page1 = m_sheet.m_Page1;
+  page1.m_bUpgradeMode = 1;
+  page1.m_bDumpMode = 0;
+  if (ChooseImageFile(m_sheet, image) != FileChoice::Loaded) return kExitUsage;
+  page1.m_strPath = image;
+  page1.m_nType = TypePosition(m_sheet.m_TypeList, type);
+  if (page1.m_nType < 0) {
+    m_display.Message(m_index, "stbflash: the image offers no upgrade type \"" + type +
+                                   "\" (see stbflash info " + image + ")");
+    return kExitUsage;
+  }
+  return ApplyUpgradeType(m_sheet) == 1 ? kExitOk : kExitUsage;
+}
+
+int CStation::PrepareDump(const std::string& output) {
+  m_upgrade = false;
+  CSourceSettings& page1 = m_sheet.m_Page1;
+  page1.m_bUpgradeMode = 0;
+  page1.m_bDumpMode = 1;
+  page1.m_nBaud = 115200;
+  page1.m_strPath = output;
+  return PrepareDumpFile(m_sheet) == 1 ? kExitOk : kExitUsage;
+}
+
+void CStation::Start() {
+  // What page 2's activation does before it posts WM_START_WORKER.
+  m_view.SetText(kIdcLoadLabel, text::kUnloading);
+  m_sheet.m_Page2.m_bTransferring = 0;
+  m_burning = false;
+  OnStartWorker(m_sheet);
+}
+
+void CStation::OnEvent(const StationEvent& event) {
+  if (Finished()) return;
+  switch (event.kind) {
+    case StationEvent::Kind::Posted:
+      if (event.message == WM_TRANSFER_DONE) OnTransferDone();
+      if (event.message == WM_BURN_DONE) OnBurnDone();
+      break;
+    case StationEvent::Kind::RunEnded: OnRunEnded(); break;
+    case StationEvent::Kind::Question: break;  // the runner asks at the terminal
+  }
+}
+
+// Page 3's activation: the flash-writing notice, then the burn is released.
+void CStation::OnTransferDone() {
+  m_view.ShowControl(kIdcBurnNotice, true);
+  m_burning = true;
+  SignalBurnEvent(m_sheet);
+}
+
+// What page 3 does after a successful burn: reboot (its result is ignored, as there), then the
+// next receiver after 5 s with the same settings.
+void CStation::OnBurnDone() {
+  m_burning = false;
+  Reboot(m_sheet);
+  if (m_sheet.m_pWorker) m_sheet.m_pWorker->Join();  // it returned right after posting
+  ++m_receiversDone;
+  m_display.Line(m_index, "upgraded receiver " + std::to_string(m_receiversDone) + ", rebooted");
+  if (m_cancelPending) return Finish(m_cancelCode);
+  if (!m_settings.repeat) return Finish(kExitOk);
+  m_display.Line(m_index, "next receiver in 5 s (Ctrl-C to stop)");
+  const unsigned divisor = std::max(1u, m_settings.timing.pauseDivisor);
+  m_nextStart = Clock::now() + std::chrono::milliseconds(kNextReceiverPauseMs / divisor);
+}
+
+void CStation::OnRunEnded() {
+  m_burning = false;
+  int workerResult = 0;
+  if (m_sheet.m_pWorker) {
+    m_sheet.m_pWorker->Join();
+    workerResult = m_sheet.m_pWorker->Result();
+  }
+  StopWorker(m_sheet);
+  if (m_cancelPending) return Finish(m_cancelCode);
+  // A dump worker says how its run went; an upgrade reaches this point only after a failure.
+  if (!m_upgrade && workerResult == 1) {
+    m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
+    return Finish(kExitOk);
+  }
+  Finish(m_view.Seen() == MessageSeen::PortNotOpened ? kExitUsage : kExitFailed);
+}
+
+std::optional<CStation::Clock::time_point> CStation::NextStart() const { return m_nextStart; }
+
+void CStation::OnTime(Clock::time_point now) {
+  if (Finished() || !m_nextStart || now < *m_nextStart) return;
+  m_nextStart.reset();
+  Start();
+}
+
+void CStation::Cancel(int exitCode) {
+  if (Finished()) return;
+  m_cancelCode = exitCode;
+  if (m_burning) {
+    if (!m_cancelPending) {
+      m_display.Message(m_index,
+                        "stbflash: the flash is being written and can not be interrupted; "
+                        "stopping when it ends");
+    }
+    m_cancelPending = true;
+    return;
+  }
+  StopNow();
+  Finish(m_cancelCode);
+}
+
+// Page 2's Cancel: a transfer in progress is abandoned with the abort marker; in every case the
+// port is closed and the worker stopped and joined.
+void CStation::StopNow() {
+  m_view.Cancel();
+  m_nextStart.reset();
+  if (m_upgrade && m_sheet.m_Page2.m_bTransferring != 0) {
+    OnAbortTransfer(m_sheet);
+  } else {
+    // Pauses end at once; a handshake exchange in progress is let finish before the port closes.
+    m_sheet.m_Run.RequestStop();
+    { std::lock_guard handshake(m_sheet.m_Page2.m_csHandshake); }
+    if (!m_upgrade) OnCancelDump(m_sheet);
+  }
+  StopWorker(m_sheet);
+  m_display.EndBar(m_index);
+}
+
+std::string CStation::Stats() const {
+  return Label() + " pauses_us " + std::to_string(m_sheet.m_Run.PausesAsked().count()) +
+         " to_receiver " + std::to_string(m_view.m_toReceiver.load()) + " from_receiver " +
+         std::to_string(m_view.m_fromReceiver.load());
+}
+
+void CStation::Finish(int exitCode) {
+  m_exitCode = exitCode;
+  if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
+}
+
+}  // namespace stb::cli

@@ -1,0 +1,85 @@
+// One station: a serial port with its own upgrade state, worker and view. The main thread drives
+// it as the wizard's pages drive the sheet: it starts the worker (page 2's activation), answers
+// WM_TRANSFER_DONE by releasing the burn (page 3's activation), WM_BURN_DONE by rebooting the
+// receiver (and, with --repeat, starting the next run 5 s later), and Ctrl-C with page 2's Cancel.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/main_loop.h"
+#include "cli/port_argument.h"
+#include "cli/progress_display.h"
+#include "cli/station_view.h"
+#include "cli/wire_trace.h"
+#include "state/run_control.h"
+#include "state/upgrade_state.h"
+
+namespace stb::cli {
+
+inline constexpr int kExitCancelled = 130;  // 128 + SIGINT, as shells report Ctrl-C
+
+struct StationSettings {
+  PortChoice port;
+  Timing timing;
+  QuestionPolicy question = QuestionPolicy::NotAsked;
+  bool repeat = false;
+  CWireTraceFile* trace = nullptr;  // shared by all stations; null for none
+};
+
+class CStation {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  CStation(int index, StationSettings settings, CProgressDisplay& display, CMainLoop& loop);
+  ~CStation();
+  CStation(const CStation&) = delete;
+  CStation& operator=(const CStation&) = delete;
+
+  // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown).
+  int PrepareUpgrade(const std::string& image, const std::string& type);
+  int PrepareDump(const std::string& output);
+
+  // Page 2's activation: starts a run.
+  void Start();
+  void OnEvent(const StationEvent& event);
+  // When a pending next run is due (--repeat), the time; nothing otherwise.
+  std::optional<Clock::time_point> NextStart() const;
+  void OnTime(Clock::time_point now);
+  // Ctrl-C: stops the run as page 2's Cancel does. While the flash is being written the stop
+  // waits for the burn to end (the wizard offers no Cancel there either: a half-written flash
+  // leaves a receiver that no longer starts).
+  // exitCode: what the stopped station reports (128 + the signal).
+  void Cancel(int exitCode);
+
+  bool Finished() const { return m_exitCode.has_value(); }
+  int ExitCode() const { return m_exitCode.value_or(m_cancelCode); }
+  const std::string& Label() const { return m_settings.port.label; }
+  CStationView& View() { return m_view; }
+  // For the benchmarks: "PORT pauses_us N to_receiver N from_receiver N" over all runs so far.
+  std::string Stats() const;
+
+ private:
+  void OnTransferDone();
+  void OnBurnDone();
+  void OnRunEnded();
+  void Finish(int exitCode);
+  void StopNow();
+
+  const int m_index;
+  StationSettings m_settings;
+  CProgressDisplay& m_display;
+  CUpgradeState m_sheet;
+  CStationView m_view;
+  bool m_upgrade = true;
+  bool m_burning = false;         // between the burn's release and its end
+  bool m_cancelPending = false;   // Ctrl-C came during the burn
+  int m_cancelCode = kExitCancelled;
+  int m_receiversDone = 0;
+  std::optional<Clock::time_point> m_nextStart;
+  std::optional<int> m_exitCode;
+};
+
+}  // namespace stb::cli

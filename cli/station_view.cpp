@@ -1,0 +1,165 @@
+#include "cli/station_view.h"
+
+#include "serial/serial_port.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+
+namespace stb::cli {
+namespace {
+
+// The caption of the application's own message boxes: the program's name.
+constexpr std::string_view kApplicationTitle = "stbflash";
+
+constexpr std::string_view kPortCheckStep = "port check: ";
+constexpr std::string_view kInfoStep = "receiver information: ";
+constexpr std::string_view kBurnStep = "writing flash";
+
+// A page text up to its first blank line: the statement without the wizard's button hints.
+std::string FirstParagraph(std::string_view text) {
+  return std::string(text.substr(0, text.find("\n\n")));
+}
+
+std::string Joined(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+
+}  // namespace
+
+CStationView::CStationView(CProgressDisplay& display, int station, CMainLoop& loop,
+                           const CSerialPort& port, QuestionPolicy policy)
+    : m_display(display), m_station(station), m_loop(loop), m_port(port), m_policy(policy) {}
+
+std::string CStationView::LoadPhase() {
+  std::lock_guard lock(m_mutex);
+  return m_loadLabel == text::kUnloading ? "unloading" : "loading";
+}
+
+void CStationView::ShowControl(int id, bool show) {
+  if (!show) return;
+  switch (id) {
+    case kIdcPortCheck: m_display.Line(m_station, Joined(kPortCheckStep, text::kPortCheck)); break;
+    case kIdcPortCheckDone: m_display.Line(m_station, Joined(kPortCheckStep, text::kDone)); break;
+    case kIdcInfoCheck: m_display.Line(m_station, Joined(kInfoStep, text::kInfoCheck)); break;
+    case kIdcInfoCheckDone: m_display.Line(m_station, Joined(kInfoStep, text::kDone)); break;
+    case kIdcLoadLabel: {
+      std::string label;
+      {
+        std::lock_guard lock(m_mutex);
+        label = m_loadLabel;
+      }
+      m_display.Line(m_station, LoadPhase() + ": " + label);
+      break;
+    }
+    case kIdcLoadProgress: {
+      const std::string phase = LoadPhase();
+      m_display.StartBar(m_station, phase, phase == "loading" ? &m_toReceiver : &m_fromReceiver);
+      break;
+    }
+    case kIdcLoadDone:
+      m_display.EndBar(m_station);
+      m_display.Line(m_station, LoadPhase() + ": " + std::string(text::kDone));
+      break;
+    case kIdcTransferFailed:
+      m_display.EndBar(m_station);
+      m_display.Line(m_station, FirstParagraph(text::kTransferFailed));
+      break;
+    case kIdcBurnNotice:
+      m_display.Line(m_station, Joined(kBurnStep, ": ") + std::string(text::kBurnNotice));
+      break;
+    case kIdcBurnProgress: m_display.StartBar(m_station, std::string(kBurnStep), nullptr); break;
+    case kIdcBurnSucceeded:
+    case kIdcBurnFailed:
+      m_display.EndBar(m_station);
+      m_display.Line(m_station,
+                     Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
+                                                                  ? text::kBurnSucceeded
+                                                                  : text::kBurnFailed));
+      break;
+    default: break;  // the percent labels and the momentary burn warning add nothing here
+  }
+}
+
+void CStationView::SetText(int id, std::string_view text) {
+  if (id != kIdcLoadLabel) return;  // the percent labels repeat what the bar shows
+  std::lock_guard lock(m_mutex);
+  m_loadLabel = std::string(text);
+}
+
+void CStationView::SetProgressRange(int, int, int) {}
+
+void CStationView::SetProgressPos(int id, int pos) {
+  if (id == kIdcLoadProgress || id == kIdcBurnProgress) m_display.SetPercent(m_station, pos);
+}
+
+void CStationView::EnableButton(int id, bool enable) {
+  // Back comes on only when the worker's run is over: after a failure, or a finished dump.
+  if (id == kBtnBack && enable) m_loop.Push({m_station, StationEvent::Kind::RunEnded, 0});
+}
+
+int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
+                                 unsigned style) {
+  const std::string_view shownCaption =
+      owner == BoxOwner::Application || caption.empty() ? kApplicationTitle : caption;
+  const std::string message = std::string(shownCaption) + ": " + std::string(text);
+  if ((style & 0x0Fu) != kMbYesNo) {
+    m_display.Message(m_station, message);
+    if (text == text::kCanNotOpenSerialPort) {
+      m_seen = MessageSeen::PortNotOpened;
+      m_display.Message(m_station, m_port.LastOpenErrorText());
+    }
+    return kIdOk;
+  }
+  switch (m_policy) {
+    case QuestionPolicy::Yes:
+      m_display.Message(m_station, message + " yes (--yes)");
+      return kIdYes;
+    case QuestionPolicy::No:
+      m_display.Message(m_station, message + " no (--no)");
+      return kIdNo;
+    case QuestionPolicy::NotAsked:
+      m_display.Message(m_station, message + " no (not asked: input is not a terminal)");
+      return kIdNo;
+    case QuestionPolicy::AskTerminal: break;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled) return kIdCancel;
+    m_question = message;
+    m_answer = 0;
+  }
+  m_loop.Push({m_station, StationEvent::Kind::Question, 0});
+  std::unique_lock lock(m_mutex);
+  m_answered.wait(lock, [this] { return m_answer != 0; });
+  return m_answer;
+}
+
+void CStationView::Post(Window, unsigned message) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled) return;
+  }
+  m_loop.Push({m_station, StationEvent::Kind::Posted, message});
+}
+
+std::string CStationView::Question() {
+  std::lock_guard lock(m_mutex);
+  return m_question;
+}
+
+void CStationView::Answer(int answer) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_answer != 0) return;
+    m_answer = answer;
+  }
+  m_answered.notify_all();
+}
+
+void CStationView::Cancel() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_answer == 0) m_answer = kIdCancel;
+  }
+  m_answered.notify_all();
+}
+
+}  // namespace stb::cli

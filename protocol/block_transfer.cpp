@@ -1,0 +1,152 @@
+#include "protocol/block_transfer.h"
+
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "serial/command_channel.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_state.h"
+
+namespace stb {
+
+namespace {
+
+// The image file is open only while one step reads it.
+class ImageFileScope {
+ public:
+  explicit ImageFileScope(CFile& file) : m_file(file) {}
+  ~ImageFileScope() { m_file.Close(); }
+  ImageFileScope(const ImageFileScope&) = delete;
+  ImageFileScope& operator=(const ImageFileScope&) = delete;
+
+ private:
+  CFile& m_file;
+};
+
+int FileError(CUpgradeState& sheet, std::string_view text, unsigned icon) {
+  sheet.View().ShowMessageBox(BoxOwner::Sheet, text, text::kError, kMbOk | icon);
+  return 0;
+}
+
+// A zero-filled buffer of count bytes, or null when the memory is not there.
+std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::uint32_t count) {
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count > 0 ? count : 1]());
+}
+
+// Reads count bytes from offset into a fresh buffer, with the messages the user sees when the file
+// is shorter than the table says or the memory is missing. The length is checked before the
+// buffer is taken, so a corrupt length never asks for gigabytes.
+std::unique_ptr<std::uint8_t[]> ReadImageBytes(CUpgradeState& sheet, std::uint64_t offset,
+                                               std::uint32_t count) {
+  CFile& file = sheet.m_Page1.m_File;
+  const auto fileLength = file.Length();
+  if (!fileLength || offset + count > *fileLength) {
+    FileError(sheet, text::kReadFileError, kMbIconStop);
+    return nullptr;
+  }
+  auto buffer = AllocateBuffer(count);
+  if (!buffer) {
+    FileError(sheet, text::kNotEnoughMemory, 0);
+    return nullptr;
+  }
+  if (!file.Seek(offset) || file.Read(buffer.get(), count) != count) {
+    FileError(sheet, text::kReadFileError, kMbIconStop);
+    return nullptr;
+  }
+  return buffer;
+}
+
+// The data is in memory: from here until its last frame is accepted a Cancel must tell the
+// receiver to drop the transfer.
+int SendBuffered(CUpgradeState& sheet, const std::uint8_t* data, std::uint32_t count,
+                 std::uint32_t percentTotal) {
+  sheet.m_Page2.m_bTransferring = 1;
+  if (!sheet.m_Run.Pause(100)) return 0;
+  if (count > 0 && SendFrames(sheet, std::span(data, count), percentTotal) != 1) return 0;
+  sheet.m_Page2.m_bTransferring = 0;
+  return 1;
+}
+
+}  // namespace
+
+int SendAddress(CUpgradeState& sheet) { return SendCommand(sheet, "address", {0}); }
+
+int AddressPhase(CUpgradeState& sheet) { return SendAddress(sheet); }
+
+int MoveBlock(CUpgradeState& sheet, int stbIndex, std::uint32_t size) {
+  if (stbIndex < 0 || stbIndex >= sheet.m_nStbBlocks || !sheet.m_pStbBlocks) return 0;
+  const StbBlock& block = sheet.m_pStbBlocks[stbIndex];
+  if (SendCommand(sheet, "move", {block.id, size}, /*waitingDrain=*/true, /*replyPauseMs=*/100) != 1)
+    return 0;
+  // The bar counts the block's own size, like a transferred block, so a whole plan ends at 100.
+  sheet.m_nBytesDone += block.length + 16;
+  AdvanceTransferProgress(sheet, sheet.m_nTransferTotal);
+  return 1;
+}
+
+int TransferBlock(CUpgradeState& sheet, int imageIndex) {
+  if (imageIndex < 0 || imageIndex >= sheet.m_nImageBlocks || imageIndex >= kMaxImageBlocks) return 0;
+  const ImageBlock& block = sheet.m_aImageBlocks[static_cast<std::size_t>(imageIndex)];
+  const std::uint32_t total = block.length + 16;
+  if (SendCommand(sheet, "transfer", {total}) != 1) return 0;
+
+  CFile& file = sheet.m_Page1.m_File;
+  if (!file.OpenRead(sheet.m_Page1.m_strPath))
+    return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+  ImageFileScope scope(file);
+  // Entry 0 ("allcode") is sent from the start of the file, whatever offset it holds.
+  const std::uint64_t offset = imageIndex == 0 ? 0 : block.offset;
+  const auto buffer = ReadImageBytes(sheet, offset, total);
+  if (!buffer) return 0;
+  return SendBuffered(sheet, buffer.get(), total, sheet.m_nTransferTotal);
+}
+
+int TransferRaw(CUpgradeState& sheet) {
+  CFile& file = sheet.m_Page1.m_File;
+  if (!file.OpenRead(sheet.m_Page1.m_strPath))
+    return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+  ImageFileScope scope(file);
+  const auto fileLength = file.Length();
+  // The receiver counts in 32 bits; a file it cannot be told the length of is not sent.
+  if (!fileLength || *fileLength > std::numeric_limits<std::uint32_t>::max())
+    return FileError(sheet, text::kReadFileError, kMbIconStop);
+  const auto length = static_cast<std::uint32_t>(*fileLength);
+  sheet.m_nBytesTotal = length;  // the burn's progress counts against the whole file
+
+  if (SendCommand(sheet, "transferraw", {length}) != 1) return 0;
+  const auto buffer = ReadImageBytes(sheet, 0, length);
+  if (!buffer) return 0;
+  return SendBuffered(sheet, buffer.get(), length, length);
+}
+
+int TransferPhase(CUpgradeState& sheet) {
+  IWizardView& view = sheet.View();
+  view.SetText(kIdcLoadLabel, text::kLoading);
+  view.ShowControl(kIdcLoadLabel, true);
+  view.ShowControl(kIdcLoadProgress, true);
+  view.ShowControl(kIdcLoadPercent, true);
+  ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);
+  sheet.m_nBytesDone = 0;
+  sheet.m_nPercentShown = 0;
+
+  if (sheet.m_bWholeImage == 1) {
+    if (TransferRaw(sheet) != 1) return 0;
+  } else {
+    if (!sheet.m_pPlan || sheet.m_nPlanSteps < 1) return 0;
+    for (int k = 0; k < sheet.m_nPlanSteps; ++k) {
+      const PlanStep step = sheet.m_pPlan[k];
+      const int done = step.kind == kStepMove ? MoveBlock(sheet, step.index, step.size)
+                                              : TransferBlock(sheet, step.index);
+      if (done != 1) return 0;
+      if (!sheet.m_Run.Pause(100)) return 0;
+    }
+  }
+  view.ShowControl(kIdcLoadDone, true);
+  view.ShowControl(kIdcBurnWarning, true);
+  view.EnableButton(kBtnNext, true);
+  return 1;
+}
+
+}  // namespace stb

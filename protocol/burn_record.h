@@ -1,0 +1,22 @@
+// Reading the receiver's burn status records: 'B' with kilobytes burnt, 'E' with an error address.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace stb {
+
+// Bytes burnt from the six bytes after 'B': the first four are the kilobytes as decimal text
+// (leading blanks skipped, an optional sign, digits up to the first other character, 0 when there
+// is no digit), times 1024 in 32-bit unsigned arithmetic.
+std::uint32_t BurnBytesFromRecord(std::span<const std::uint8_t, 6> record);
+
+// count × 100 ÷ total in 32-bit unsigned arithmetic; above 100 shows as 0, and a total of 0
+// (an empty whole-file upgrade) shows 0.
+int BurnPercent(std::uint32_t count, std::uint32_t total);
+
+// The error address of the eight bytes after 'E': the 2nd to 7th, ending early at a zero byte.
+std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record);
+
+}  // namespace stb

@@ -1,0 +1,72 @@
+#include "protocol/receiver_info.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "protocol/wire_integers.h"
+#include "serial/command_channel.h"
+#include "serial/serial_port.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_state.h"
+
+namespace stb {
+
+namespace {
+
+constexpr char kVersionCommand[] = "version\r";
+constexpr int kVersionDrainChunk = 128;  // the reply can be long: drain in bigger bites
+
+int ShowError(CUpgradeState& sheet, std::string_view text) {
+  sheet.View().ShowMessageBox(BoxOwner::Sheet, text, text::kError, kMbOk);
+  return 0;
+}
+
+}  // namespace
+
+int ReadVersion(CUpgradeState& sheet) {
+  CSerialPort& port = sheet.m_Port;
+  DrainInput(port, kVersionDrainChunk);
+  if (port.SendEchoed(kVersionCommand, sizeof kVersionCommand - 1, kEchoPolls) != 1) return 0;
+  // The receiver gathers its answer meanwhile; it waits in the driver's queue.
+  if (!sheet.m_Run.Pause(1000)) return 0;
+
+  std::array<std::uint8_t, 2> lengthField{};
+  if (port.ReadExact(lengthField.data(), 2, kReplyPolls) != 1) return 0;
+  const int length = lengthField[0] * 256 + lengthField[1];
+  if (!sheet.m_Run.Pause(500)) return 0;
+  // More than the buffer holds cannot be a sound reply; refuse it before reading a byte of it.
+  if (length > kVersionBufferSize) return ShowError(sheet, text::kStbInfoTransferError);
+
+  std::array<std::uint8_t, kVersionBufferSize> payload{};
+  if (port.ReadExact(payload.data(), length, kReplyPolls) != 1) return 0;
+  std::array<std::uint8_t, 4> crcField{};
+  if (port.ReadExact(crcField.data(), 4, kReplyPolls) != 1) return 0;
+
+  VersionInfo info;
+  switch (JudgeVersionReply(std::span(payload.data(), static_cast<std::size_t>(length)),
+                            LoadBe32(crcField.data()), info)) {
+    case VersionReply::Accepted:
+      break;
+    case VersionReply::TooLong:
+    case VersionReply::BadCrc:
+      return ShowError(sheet, text::kStbInfoTransferError);
+    case VersionReply::UnknownType:
+      return ShowError(sheet, text::kStbFlashTypeUnknown);
+  }
+
+  const int count = static_cast<int>(info.blocks.size());
+  std::unique_ptr<StbBlock[]> table(new (std::nothrow) StbBlock[count > 0 ? count : 1]);
+  if (!table) return 0;
+  std::copy(info.blocks.begin(), info.blocks.end(), table.get());
+
+  sheet.m_nFlashSize = FlashSizeForType(info.flashType);
+  sheet.m_bSlaveDestroyed = info.slaveFlag;
+  sheet.m_nStbBlocks = count;
+  sheet.m_pStbBlocks = std::move(table);
+  return 1;
+}
+
+}  // namespace stb

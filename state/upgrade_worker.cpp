@@ -1,0 +1,110 @@
+#include "state/upgrade_worker.h"
+
+#include <memory>
+#include <mutex>
+
+#include "image/crc32.h"
+#include "protocol/block_transfer.h"
+#include "protocol/burn.h"
+#include "protocol/dump.h"
+#include "protocol/upgrade_plan.h"
+#include "serial/command_channel.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_state.h"
+#include "state/worker.h"
+
+namespace stb {
+
+namespace {
+
+void StartRun(CUpgradeState& sheet) {
+  sheet.ReleaseRunTables();
+  CrcMakeTable();
+}
+
+bool RunTransfer(CUpgradeState& sheet) {
+  return ConnectPhase(sheet) == 1 && InfoPhase(sheet) == 1 && AddressPhase(sheet) == 1 &&
+         TransferPhase(sheet) == 1;
+}
+
+// Waits until page 3 is on view, then burns. The wait ends early when the run is stopped.
+bool RunBurn(CUpgradeState& sheet) {
+  if (!sheet.m_BurnEvent.Wait(sheet.m_Run)) return false;
+  return sheet.m_Run.Pause(5) && BurnPhase(sheet) == 1;
+}
+
+// Closes the port once an abort in progress has written its marker.
+void ClosePort(CUpgradeState& sheet) {
+  std::lock_guard abortLock(sheet.m_Page2.m_csAbort);
+  sheet.m_Port.Close();
+}
+
+void SetButtons(CUpgradeState& sheet, bool back, bool next, bool finish, bool cancel) {
+  IWizardView& view = sheet.View();
+  view.EnableButton(kBtnBack, back);
+  view.EnableButton(kBtnNext, next);
+  view.EnableButton(kBtnFinish, finish);
+  view.EnableButton(kBtnCancel, cancel);
+}
+
+}  // namespace
+
+int UpgradeThreadProc(CUpgradeState& sheet) {
+  StartRun(sheet);
+  if (RunTransfer(sheet)) {
+    sheet.View().Post(Window::Page2, WM_TRANSFER_DONE);
+    if (RunBurn(sheet)) {
+      // The port stays open: page 3 reboots the receiver, which closes it.
+      sheet.ReleaseRunTables();
+      sheet.View().Post(Window::Page3, WM_BURN_DONE);
+      return 1;
+    }
+  }
+  sheet.View().ShowControl(kIdcTransferFailed, true);
+  SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
+  ClosePort(sheet);
+  sheet.ReleaseRunTables();
+  return 1;
+}
+
+int DumpThreadProc(CUpgradeState& sheet) {
+  StartRun(sheet);
+  const bool done = ConnectPhase(sheet) == 1 && DumpPhase(sheet) == 1;
+  ClosePort(sheet);
+  if (done) return 1;
+  // Whatever failed, a dump file still open is discarded and the user's earlier file kept.
+  sheet.m_Page1.m_File.Close();
+  SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/false);
+  return 0;
+}
+
+int OnStartWorker(CUpgradeState& sheet) {
+  const bool upgrade = sheet.m_Page1.m_bUpgradeMode != 0;
+  if (!upgrade && sheet.m_Page1.m_bDumpMode == 0) return 1;
+  // Page 2 is entered again only when the previous worker is finishing: join it first.
+  sheet.m_pWorker.reset();
+  sheet.m_Run.Reset();
+  if (upgrade) {
+    sheet.m_BurnEvent.Reset();
+    sheet.m_pWorker = std::make_unique<CWorker>([&sheet] { return UpgradeThreadProc(sheet); });
+  } else {
+    sheet.m_pWorker = std::make_unique<CWorker>([&sheet] { return DumpThreadProc(sheet); });
+  }
+  return 1;
+}
+
+int OnCancelDump(CUpgradeState&) { return 1; }
+
+void SignalBurnEvent(CUpgradeState& sheet) { sheet.m_BurnEvent.Set(); }
+
+void StopWorker(CUpgradeState& sheet) {
+  sheet.m_Run.RequestStop();
+  sheet.m_BurnEvent.Interrupt();
+  sheet.m_Port.Close();
+  if (sheet.m_pWorker) {
+    sheet.m_pWorker->Join();
+    sheet.m_pWorker.reset();
+  }
+}
+
+}  // namespace stb
