@@ -46,6 +46,7 @@ void ExpectButtons(WizardHarness& wizard, Buttons expected) {
   EXPECT_EQ(wizard.Enabled(kBtnNext), expected.next);
   EXPECT_EQ(wizard.Enabled(kBtnFinish), expected.finish);
   EXPECT_EQ(wizard.Enabled(kBtnCancel), expected.cancel);
+  EXPECT_TRUE(wizard.Shown(kBtnFinish));  // on every page, enabled or not
 }
 
 TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {
