@@ -1,0 +1,128 @@
+// The whole wizard on Qt (offscreen) for tests: the sheet window, the page logic, a simulated
+// receiver behind the last entry of the port list, a sample image, and the user's hands: clicks,
+// typed text, answers to file dialogs and message boxes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+
+#include "serial/port_list.h"
+#include "sim/sim_config.h"
+#include "state/run_control.h"
+#include "wizard/logic/page_view.h"
+
+namespace stb::sim {
+class SimReceiver;
+}
+
+namespace stb::wizard {
+class CMyPropertySheet;
+class CPosixPortCatalog;
+class CQtFrontEnd;
+class CSheetWindow;
+class CBoxWatcher;
+}  // namespace stb::wizard
+
+namespace stb::wizard::test {
+
+using namespace std::chrono_literals;
+
+// The application's title the harness gives its boxes.
+inline constexpr const char* kAppTitle = "stbflash-wizard";
+
+// A small receiver: 256 KiB of erased flash, answering at once.
+sim::SimConfig SmallReceiver();
+// Polls of the usual length, pauses of the protocol and the wizard 20 times shorter.
+Timing FastTiming();
+
+// The bytes of the sample image: "loader", "maincode", "channels", "logo" (about 10 KiB).
+std::vector<std::uint8_t> SampleImage();
+// The same blocks, but "channels" starts 512 bytes further on: a receiver holding this has the
+// sample's block count and another block list.
+std::vector<std::uint8_t> SampleImageMoved();
+
+struct HarnessOptions {
+  sim::SimConfig receiver = SmallReceiver();
+  Timing timing = FastTiming();
+  // Listed before the simulated receiver, which is therefore entry ports.size().
+  std::vector<SerialPortEntry> ports;
+  // The image file the tests choose (ImagePath()).
+  std::vector<std::uint8_t> image = SampleImage();
+};
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  bool question;  // Yes and No rather than OK
+};
+
+class WizardHarness {
+ public:
+  explicit WizardHarness(HarnessOptions options = {});
+  ~WizardHarness();
+
+  CSheetWindow& Window();
+  CMyPropertySheet& Sheet();
+  // The simulated receiver, once the wizard has started it.
+  sim::SimReceiver* Receiver();
+  const std::filesystem::path& Folder() const { return m_Folder; }
+  // The options' image, written into the folder.
+  std::string ImagePath() const;
+
+  // The user's hands. A click on a disabled control does nothing, as for the user.
+  void Click(int id);
+  void TypePath(const std::string& path);
+  void ChooseListEntry(int id, int index);
+  // Answers the next file dialogs in order (nothing: the user cancels).
+  void AnswerFileDialog(std::optional<std::string> path);
+  const std::vector<FileDialogRequest>& FileDialogs() const { return m_FileDialogs; }
+  // Message boxes are answered at once: with the queued answers in order, else OK (No for a
+  // question). Held boxes stay open until the test acts.
+  void QueueBoxAnswer(QMessageBox::StandardButton answer);
+  void HoldBoxes(bool hold) { m_bHoldBoxes = hold; }
+  const std::vector<SeenBox>& Boxes() const { return m_Boxes; }
+  // The box on view, if any.
+  QMessageBox* OpenBox() const;
+
+  // What the user sees.
+  int Page() const;
+  bool Shown(int id) const;  // not hidden, whatever page is on view
+  bool Enabled(int id) const;
+  QString Text(int id) const;
+  int Progress(int id) const;
+  QStringList ListEntries(int id) const;
+  int ListSelection(int id) const;
+  bool Checked(int id) const;
+  // Whether the wizard has closed, and how.
+  std::optional<WizardResult> Result() const;
+
+  // Serves events until done() holds; false after timeout.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+
+ private:
+  void OnBox(QMessageBox& box);
+
+  std::filesystem::path m_Folder;
+  std::unique_ptr<CPosixPortCatalog> m_pPorts;
+  std::unique_ptr<CQtFrontEnd> m_pFrontEnd;
+  std::unique_ptr<CMyPropertySheet> m_pSheet;
+  std::unique_ptr<CBoxWatcher> m_pBoxes;
+  std::vector<std::optional<std::string>> m_FileAnswers;
+  std::vector<FileDialogRequest> m_FileDialogs;
+  std::vector<QMessageBox::StandardButton> m_BoxAnswers;
+  std::vector<SeenBox> m_Boxes;
+  bool m_bHoldBoxes = false;
+};
+
+// The simulated receiver's events that start with prefix.
+std::vector<std::string> ReceiverEvents(sim::SimReceiver& receiver, std::string_view prefix);
+
+}  // namespace stb::wizard::test

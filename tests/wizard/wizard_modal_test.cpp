@@ -1,0 +1,78 @@
+// The wizard as the program runs it (CWizardApp on the Qt front end), driven by mouse clicks.
+// Clicks on a window go through Qt's window-system input, where a window blocked by a modal one
+// ignores them, as it would ignore a user's.
+#include <filesystem>
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "sim/sim_receiver.h"
+#include "state/ui_ids.h"
+#include "state/worker.h"
+#include "tests/wizard/wizard_harness.h"
+#include "wizard/logic/property_sheet.h"
+#include "wizard/logic/wizard_app.h"
+#include "wizard/posix/posix_port_catalog.h"
+#include "wizard/qt/event_wait.h"
+#include "wizard/qt/qt_front_end.h"
+
+namespace stb::wizard::test {
+namespace {
+
+TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
+  const auto folder = std::filesystem::temp_directory_path() / "stbflash-wizard-modal-test";
+  std::filesystem::create_directories(folder);
+  const std::string image = (folder / "receiver.BiN").string();
+  {
+    const auto bytes = SampleImage();
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Same block count, another block list: the worker asks whether to go on.
+  sim::SimConfig receiver = SmallReceiver();
+  receiver.flash = SampleImageMoved();
+  CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
+  CQtFrontEnd frontEnd;
+  CSheetWindow& window = frontEnd.Window();
+  window.SetFileDialog([&](const FileDialogRequest&) { return std::optional<std::string>(image); });
+
+  bool answeredNo = false;
+  bool timedOut = false;
+  CBoxWatcher boxes([&](QMessageBox& box) {
+    if (QAbstractButton* no = box.button(QMessageBox::No)) {
+      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, no->mapTo(&box, no->rect().center()));
+      answeredNo = !box.isVisible();
+    }
+  });
+  std::unique_ptr<CStateWatch> leave;
+  CWizardApp app("/usr/bin/stbflash-wizard");
+  app.InitInstance(frontEnd, ports, FastTiming(), [&](CMyPropertySheet& sheet) {
+    QTimer::singleShot(0, &window, [&] {
+      QTest::mouseClick(window.Control(kIdcBrowse), Qt::LeftButton);
+      qobject_cast<QComboBox*>(window.Control(kIdcTypeList))->setCurrentIndex(1);
+      // Once the refused run has ended, the user leaves with Cancel.
+      leave = std::make_unique<CStateWatch>(
+          [&] { return sheet.m_pWorker && !sheet.m_pWorker->Running() && window.Control(kBtnCancel)->isEnabled(); },
+          [&] { QTest::mouseClick(window.Control(kBtnCancel), Qt::LeftButton); });
+      QTest::mouseClick(window.Control(kBtnNext), Qt::LeftButton);
+    });
+    QTimer::singleShot(20000, &window, [&] {
+      timedOut = true;
+      window.DismissMessageBoxes();
+      window.done(QDialog::Rejected);
+    });
+  });
+  EXPECT_TRUE(answeredNo);
+  EXPECT_FALSE(timedOut);
+  ASSERT_NE(ports.Simulator(), nullptr);
+  EXPECT_TRUE(ReceiverEvents(*ports.Simulator(), "command transfer").empty());
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace stb::wizard::test

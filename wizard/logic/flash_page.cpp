@@ -1,0 +1,45 @@
+#include "wizard/logic/flash_page.h"
+
+#include "protocol/burn.h"
+#include "state/ui_ids.h"
+#include "state/upgrade_worker.h"
+#include "wizard/logic/dialogs.h"
+#include "wizard/logic/property_sheet.h"
+
+namespace stb::wizard {
+
+CMyPropertyPage3::CMyPropertyPage3(CMyPropertySheet& sheet) : CPropertyPage(sheet, kDlgFlash) {}
+
+bool CMyPropertyPage3::OnSetActive() {
+  IPageView& view = View();
+  // The flash writing cannot be interrupted: no button until the burn has ended.
+  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel}) view.EnableButton(id, false);
+  view.ShowControl(kIdcBurnSucceeded, false);
+  view.ShowControl(kIdcBurnNotice, true);
+  view.ShowControl(kIdcBurnFailed, false);
+  SignalBurnEvent(Sheet());
+  return CPropertyPage::OnSetActive();
+}
+
+int CMyPropertyPage3::OnBurnDone() {
+  CMyPropertySheet& sheet = Sheet();
+  Reboot(sheet);  // a reboot that fails changes nothing here
+  View().Freeze(sheet.UiPause(5000));
+  sheet.SetActivePage(1);
+  return -1;
+}
+
+int CMyPropertyPage3::OnWizardBack() {
+  CMyPropertySheet& sheet = Sheet();
+  Reboot(sheet);
+  View().Freeze(sheet.UiPause(8000));
+  sheet.SetActivePage(0);
+  return kStay;
+}
+
+bool CMyPropertyPage3::OnWizardFinish() {
+  Reboot(Sheet());
+  return true;
+}
+
+}  // namespace stb::wizard

@@ -1,0 +1,21 @@
+// Page 3: the flash writing. Its activation releases the waiting worker into the burn; afterwards
+// it reboots the receiver and leads back to page 2 (the next receiver), page 1 (after a failure)
+// or out of the wizard.
+#pragma once
+
+#include "wizard/logic/property_page.h"
+
+namespace stb::wizard {
+
+class CMyPropertyPage3 final : public CPropertyPage {
+ public:
+  explicit CMyPropertyPage3(CMyPropertySheet& sheet);
+
+  bool OnSetActive() override;
+  int OnWizardBack() override;
+  bool OnWizardFinish() override;
+  // WM_BURN_DONE: reboot, let the receiver start, then the next receiver on page 2. Returns -1.
+  int OnBurnDone();
+};
+
+}  // namespace stb::wizard

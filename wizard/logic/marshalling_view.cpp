@@ -1,0 +1,96 @@
+#include "wizard/logic/marshalling_view.h"
+
+#include <string>
+#include <utility>
+
+#include "state/ui_ids.h"
+
+namespace stb::wizard {
+
+CMarshallingView::CMarshallingView(IPageView& gui, IGuiLoop& loop)
+    : m_Gui(gui), m_Loop(loop), m_Gate(loop) {}
+
+CMarshallingView::~CMarshallingView() { m_Gate.Release(); }
+
+int CMarshallingView::Run(std::function<int()> call, int whenReleased) {
+  if (m_Loop.OnGuiThread()) return call();
+  return m_Gate.Call(std::move(call)).value_or(whenReleased);
+}
+
+void CMarshallingView::ShowControl(int id, bool show) {
+  Run([this, id, show] { m_Gui.ShowControl(id, show); return 0; }, 0);
+}
+
+void CMarshallingView::SetText(int id, std::string_view text) {
+  Run([this, id, value = std::string(text)] { m_Gui.SetText(id, value); return 0; }, 0);
+}
+
+void CMarshallingView::SetProgressRange(int id, int lower, int upper) {
+  Run([this, id, lower, upper] { m_Gui.SetProgressRange(id, lower, upper); return 0; }, 0);
+}
+
+void CMarshallingView::SetProgressPos(int id, int pos) {
+  Run([this, id, pos] { m_Gui.SetProgressPos(id, pos); return 0; }, 0);
+}
+
+void CMarshallingView::EnableButton(int id, bool enable) {
+  Run([this, id, enable] { m_Gui.EnableButton(id, enable); return 0; }, 0);
+}
+
+int CMarshallingView::ShowMessageBox(BoxOwner owner, std::string_view text,
+                                     std::string_view caption, unsigned style) {
+  return Run(
+      [this, owner, body = std::string(text), title = std::string(caption), style] {
+        // A box asked for after Cancel began is answered at once, as the user would have.
+        if (m_bBoxesDismissed.load()) return kIdCancel;
+        return m_Gui.ShowMessageBox(owner, body, title, style);
+      },
+      kIdCancel);
+}
+
+void CMarshallingView::Post(Window to, unsigned message) {
+  std::weak_ptr<Target> weak;
+  {
+    std::lock_guard lock(m_TargetMutex);
+    weak = m_pTarget;
+  }
+  m_Loop.Queue([weak = std::move(weak), to, message] {
+    if (auto target = weak.lock(); target && *target) (*target)(to, message);
+  });
+}
+
+void CMarshallingView::SetWindowTitle(std::string_view title) { m_Gui.SetWindowTitle(title); }
+void CMarshallingView::ShowPage(int index) { m_Gui.ShowPage(index); }
+void CMarshallingView::CloseWizard(WizardResult result) { m_Gui.CloseWizard(result); }
+void CMarshallingView::ResetList(int id, const std::vector<std::string>& entries) {
+  m_Gui.ResetList(id, entries);
+}
+void CMarshallingView::SetListSelection(int id, int index) { m_Gui.SetListSelection(id, index); }
+int CMarshallingView::ListSelection(int id) const { return m_Gui.ListSelection(id); }
+std::string CMarshallingView::ControlText(int id) const { return m_Gui.ControlText(id); }
+void CMarshallingView::SetCheck(int id, bool checked) { m_Gui.SetCheck(id, checked); }
+bool CMarshallingView::IsChecked(int id) const { return m_Gui.IsChecked(id); }
+std::optional<std::string> CMarshallingView::ChooseFile(const FileDialogRequest& request) {
+  return m_Gui.ChooseFile(request);
+}
+void CMarshallingView::Freeze(std::chrono::milliseconds length) { m_Gui.Freeze(length); }
+
+void CMarshallingView::DismissMessageBoxes() {
+  m_bBoxesDismissed.store(true);
+  m_Gui.DismissMessageBoxes();
+}
+
+void CMarshallingView::ReleaseWorkerCalls() { m_Gate.Release(); }
+
+void CMarshallingView::ServeWorkerCallsUntil(const std::function<bool()>& done) {
+  m_Gate.ServeUntil(done);
+}
+
+void CMarshallingView::SetMessageTarget(std::function<void(Window, unsigned)> target) {
+  // Messages already queued for the old target are dropped with it.
+  auto next = target ? std::make_shared<Target>(std::move(target)) : nullptr;
+  std::lock_guard lock(m_TargetMutex);
+  m_pTarget = std::move(next);
+}
+
+}  // namespace stb::wizard

@@ -1,0 +1,13 @@
+#include "wizard/logic/port_catalog.h"
+
+namespace stb::wizard {
+
+std::vector<std::string> CNumberedPortCatalog::Names() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 8; ++n) names.push_back("COM" + std::to_string(n));
+  return names;
+}
+
+std::string CNumberedPortCatalog::DeviceFor(int) { return {}; }
+
+}  // namespace stb::wizard

@@ -1,0 +1,72 @@
+// The wizard sheet: the upgrade state, the three pages, the four wizard buttons and the routing of
+// the user's actions and of the messages between the worker and the wizard. It runs on the
+// user-interface thread and reaches the window system only through IPageView.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "state/run_control.h"
+#include "state/upgrade_state.h"
+#include "wizard/logic/flash_page.h"
+#include "wizard/logic/page_view.h"
+#include "wizard/logic/port_catalog.h"
+#include "wizard/logic/progress_page.h"
+#include "wizard/logic/source_page.h"
+
+namespace stb::wizard {
+
+class CMyPropertySheet : public CUpgradeState {
+ public:
+  // view must be safe to call from the worker thread (CMarshallingView).
+  CMyPropertySheet(IPageView& view, IPortCatalog& ports, Timing timing = {});
+  ~CMyPropertySheet();
+
+  // The start of the modal run: OnInitDialog, then page 1 on view. From then on the window system
+  // reports the user's actions until the wizard closes.
+  void Open();
+  int OnInitDialog();
+
+  // A click on a wizard button (Back, Next, Finish, Cancel) or on a button of the active page.
+  void OnCommand(int id);
+  // A message posted to a window of the wizard, delivered on the user-interface thread.
+  void OnPostedMessage(Window to, unsigned message);
+  // A message handled at once, as a sent window message is; returns the handler's result.
+  int SendMessage(Window to, unsigned message);
+
+  void SetActivePage(int index);
+  int GetActiveIndex() const { return m_nActive; }
+  // Set once the wizard has closed, by Finish or by Cancel.
+  std::optional<WizardResult> Result() const { return m_Result; }
+
+  // Handlers of the sheet's messages.
+  int OnStartWorker();
+  int OnAbortTransfer();
+  int OnCancelDump();
+
+  IPageView& PageView() { return m_View; }
+  // A pause of the wizard's own, in the program's timing.
+  std::chrono::milliseconds UiPause(unsigned ms) const;
+
+  CMyPropertyPage1 m_SourcePage;
+  CMyPropertyPage2 m_ProgressPage;
+  CMyPropertyPage3 m_FlashPage;
+
+ private:
+  CPropertyPage& Page(int index);
+  void OnWizardNext();
+  void OnWizardBack();
+  void OnWizardFinish();
+  void OnWizardCancel();
+  // The user leaves a finished run: the worker's last calls are served and it has returned
+  // before any page or button changes, so nothing of that run lands on the next page.
+  void WaitForWorkerEnd();
+  void EndWizard(WizardResult result);
+
+  IPageView& m_View;
+  int m_nActive = -1;
+  std::optional<WizardResult> m_Result;
+};
+
+}  // namespace stb::wizard

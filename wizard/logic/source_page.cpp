@@ -1,0 +1,134 @@
+#include "wizard/logic/source_page.h"
+
+#include "image/file_choice.h"
+#include "protocol/dump.h"
+#include "protocol/upgrade_plan.h"
+#include "state/texts.h"
+#include "state/ui_ids.h"
+#include "wizard/logic/dialogs.h"
+#include "wizard/logic/property_sheet.h"
+
+namespace stb::wizard {
+
+CMyPropertyPage1::CMyPropertyPage1(CMyPropertySheet& sheet, IPortCatalog& ports)
+    : CPropertyPage(sheet, kDlgSource), m_Ports(ports) {}
+
+CSourceSettings& CMyPropertyPage1::Settings() { return Sheet().m_Page1; }
+
+void CMyPropertyPage1::OnInitDialog() {
+  View().ResetList(kIdcPortList, m_Ports.Names());
+  FillTypeList();
+  CPropertyPage::OnInitDialog();
+}
+
+bool CMyPropertyPage1::OnSetActive() {
+  IPageView& view = View();
+  view.EnableButton(kBtnBack, false);
+  view.EnableButton(kBtnNext, true);
+  view.EnableButton(kBtnFinish, false);
+  view.EnableButton(kBtnCancel, true);
+  return CPropertyPage::OnSetActive();
+}
+
+int CMyPropertyPage1::OnWizardNext() {
+  CSourceSettings& s = Settings();
+  if (s.m_bUpgradeMode) {
+    UpdateData(true);
+    if (ApplyUpgradeType(Sheet()) == 0) return kStay;
+  } else if (s.m_bDumpMode) {
+    UpdateData(true);
+    // Creates the dump file beside the chosen one; it replaces the chosen file only once the
+    // dump is complete. Shows its own warnings and empties the path when it can't.
+    if (PrepareDumpFile(Sheet()) == 0) return kStay;
+  }
+  TakePortChoice();
+  return kGoDefault;
+}
+
+bool CMyPropertyPage1::OnCommand(int id) {
+  switch (id) {
+    case kIdcBrowse: OnBrowse(); return true;
+    case kIdcUpgradeMode: OnUpgradeMode(); return true;
+    case kIdcDumpMode: OnDumpMode(); return true;
+    default: return false;
+  }
+}
+
+void CMyPropertyPage1::DoDataExchange(bool save) {
+  CSourceSettings& s = Settings();
+  IPageView& view = View();
+  if (save) {
+    s.m_nPort = view.ListSelection(kIdcPortList);
+    s.m_nType = view.ListSelection(kIdcTypeList);
+    s.m_strPath = view.ControlText(kIdcPath);
+    s.m_bDumpMode = view.IsChecked(kIdcDumpMode) ? 1 : 0;
+    s.m_bUpgradeMode = view.IsChecked(kIdcUpgradeMode) ? 1 : 0;
+  } else {
+    view.SetListSelection(kIdcPortList, s.m_nPort);
+    view.SetListSelection(kIdcTypeList, s.m_nType);
+    view.SetText(kIdcPath, s.m_strPath);
+    view.SetCheck(kIdcDumpMode, s.m_bDumpMode != 0);
+    view.SetCheck(kIdcUpgradeMode, s.m_bUpgradeMode != 0);
+  }
+}
+
+void CMyPropertyPage1::OnBrowse() {
+  CSourceSettings& s = Settings();
+  FileDialogRequest request;
+  request.kind = s.m_bUpgradeMode ? FileDialogKind::Open : FileDialogKind::Save;
+  request.filter = text::kFileFilter;
+  request.defaultExtension = text::kDefaultExtension;
+  request.overwritePrompt = true;
+  const std::optional<std::string> path = View().ChooseFile(request);
+  if (!path) return;
+
+  if (s.m_bUpgradeMode == 1) {
+    // Opens, validates and loads the image, refills the type list and reports failures itself.
+    if (ChooseImageFile(Sheet(), *path) == FileChoice::Loaded) {
+      FillTypeList();
+      UpdateData(false);
+    }
+  } else if (s.m_bDumpMode == 1) {
+    s.m_nBaud = 115200;
+    s.m_strPath = *path;
+    UpdateData(false);
+  }
+}
+
+void CMyPropertyPage1::OnUpgradeMode() {
+  CSourceSettings& s = Settings();
+  if (s.m_bUpgradeMode == 0) {
+    s.m_bDumpMode = 0;
+    s.m_bUpgradeMode = 1;
+    ShowTypeControls(1);
+  }
+  UpdateData(false);
+}
+
+void CMyPropertyPage1::OnDumpMode() {
+  CSourceSettings& s = Settings();
+  if (s.m_bDumpMode == 0) {
+    s.m_bUpgradeMode = 0;
+    s.m_bDumpMode = 1;
+    ShowTypeControls(0);
+  }
+  UpdateData(false);
+}
+
+void CMyPropertyPage1::ShowTypeControls(int show) {
+  View().ShowControl(kIdcTypeLabel, show != 0);
+  View().ShowControl(kIdcTypeList, show != 0);
+}
+
+void CMyPropertyPage1::FillTypeList() {
+  std::vector<std::string> names;
+  for (const auto& entry : Sheet().m_TypeList) names.push_back(entry.name);
+  View().ResetList(kIdcTypeList, names);
+}
+
+void CMyPropertyPage1::TakePortChoice() {
+  CSourceSettings& s = Settings();
+  s.m_strPortDevice = m_Ports.DeviceFor(s.m_nPort);
+}
+
+}  // namespace stb::wizard

@@ -1,0 +1,37 @@
+// Page 1: the mode, the file, the serial port and, for an upgrade, the upgrade type. Its settings
+// live in the upgrade state (m_Page1) because the worker reads them.
+#pragma once
+
+#include "state/upgrade_state.h"
+#include "wizard/logic/port_catalog.h"
+#include "wizard/logic/property_page.h"
+
+namespace stb::wizard {
+
+class CMyPropertyPage1 final : public CPropertyPage {
+ public:
+  CMyPropertyPage1(CMyPropertySheet& sheet, IPortCatalog& ports);
+
+  void OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  bool OnCommand(int id) override;
+  // Port list 1004, type list 1003, path 1000, dump radio 1040, upgrade radio 1039, in this order.
+  void DoDataExchange(bool save) override;
+
+  void OnBrowse();
+  void OnUpgradeMode();
+  void OnDumpMode();
+  void ShowTypeControls(int show);
+
+ private:
+  CSourceSettings& Settings();
+  // The type list shows the upgrade types of the image last chosen.
+  void FillTypeList();
+  // The port list entry chosen becomes the device the connect phase opens.
+  void TakePortChoice();
+
+  IPortCatalog& m_Ports;
+};
+
+}  // namespace stb::wizard

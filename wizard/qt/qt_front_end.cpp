@@ -1,0 +1,35 @@
+#include "wizard/qt/qt_front_end.h"
+
+#include <QEventLoop>
+
+namespace stb::wizard {
+
+QFont DialogFont() {
+  // The dialogs name a Windows font that Debian lacks. They were laid out for base units of 7 x 13
+  // pixels (the artwork, 161 x 313 pixels on 92 x 193 dialog units, shows it); DejaVu Sans at 11
+  // pixels has exactly these units, so every control keeps its place on the pictures.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+CQtFrontEnd::CQtFrontEnd(const QFont& font) : m_Window(font), m_Loop(&m_Window), m_View(m_Window, m_Loop) {}
+
+CQtFrontEnd::~CQtFrontEnd() { m_Window.SetSheet(nullptr); }
+
+void CQtFrontEnd::SetApplicationTitle(std::string_view title) {
+  m_Window.SetApplicationTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+void CQtFrontEnd::RunModal() {
+  // The wizard is the program's only window, so "modal" means: serve it until it closes. It is not
+  // made modal for Qt: a message box of the application has no owner window and must take input
+  // beside the running wizard, as an ownerless box does.
+  QEventLoop running;
+  QObject::connect(&m_Window, &QDialog::finished, &running, &QEventLoop::quit);
+  m_Window.show();
+  running.exec();
+}
+
+}  // namespace stb::wizard

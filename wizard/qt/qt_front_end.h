@@ -1,0 +1,35 @@
+// The wizard on Qt: the sheet window, its event loop as the worker sees it, and the view that
+// carries the worker's calls to the user-interface thread.
+#pragma once
+
+#include <QFont>
+
+#include "wizard/logic/marshalling_view.h"
+#include "wizard/logic/wizard_app.h"
+#include "wizard/qt/qt_gui_loop.h"
+#include "wizard/qt/sheet_window.h"
+
+namespace stb::wizard {
+
+// The dialogs' font on this system: a sans-serif of the dialogs' point size.
+QFont DialogFont();
+
+class CQtFrontEnd final : public IWizardFrontEnd {
+ public:
+  explicit CQtFrontEnd(const QFont& font = DialogFont());
+  ~CQtFrontEnd() override;
+
+  IPageView& View() override { return m_View; }
+  void SetApplicationTitle(std::string_view title) override;
+  void Attach(CMyPropertySheet* sheet) override { m_Window.SetSheet(sheet); }
+  void RunModal() override;
+
+  CSheetWindow& Window() { return m_Window; }
+
+ private:
+  CSheetWindow m_Window;
+  CQtGuiLoop m_Loop;
+  CMarshallingView m_View;
+};
+
+}  // namespace stb::wizard

@@ -1,0 +1,292 @@
+#include "wizard/qt/sheet_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "state/ui_ids.h"
+#include "wizard/logic/dialogs.h"
+#include "wizard/logic/property_sheet.h"
+#include "wizard/qt/file_dialog.h"
+#include "wizard/qt/page_renderer.h"
+
+namespace stb::wizard {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Wizard buttons: 50 x 14 dialog units each.
+constexpr DialogRect kButtonSize{0, 0, 50, 14};
+
+// Swallows the user's input to one window while the wizard pauses; painting goes on.
+class CInputBlocker final : public QObject {
+ public:
+  explicit CInputBlocker(QWidget* window) : m_pWindow(window) {}
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::Close: {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget != nullptr && widget->window() == m_pWindow) {
+          event->ignore();
+          return true;
+        }
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* m_pWindow;
+};
+
+}  // namespace
+
+CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent) {
+  setFont(font);
+  m_Units = MeasureBaseUnits(font);
+  m_FileDialog = [this](const FileDialogRequest& request) { return RunFileDialog(this, request); };
+
+  m_pPages = new QStackedWidget(this);
+  QSize largest;
+  for (const DialogTemplate& dialog : PageDialogs()) {
+    RenderedPage page = RenderPage(dialog, m_Units, m_pPages);
+    m_pPages->addWidget(page.page);
+    largest = largest.expandedTo(PageSize(dialog, m_Units));
+    m_Controls.merge(page.controls);
+  }
+  m_pPages->setFixedSize(largest);
+
+  // Clicks on the page's own buttons go to the page.
+  for (int id : {kIdcBrowse, kIdcUpgradeMode, kIdcDumpMode})
+    if (auto* button = Find<QAbstractButton>(id))
+      connect(button, &QAbstractButton::clicked, this, [this, id] { Click(id); });
+
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, DialogYToPixels(7, m_Units));
+  layout->setSpacing(DialogYToPixels(7, m_Units));
+  layout->addWidget(m_pPages);
+  layout->addWidget(line);
+  BuildButtons();
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CSheetWindow::~CSheetWindow() = default;
+
+void CSheetWindow::BuildButtons() {
+  const QRect size = DialogRectToPixels(kButtonSize, m_Units);
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(0, 0, DialogXToPixels(7, m_Units), 0);
+  row->setSpacing(0);
+  row->addStretch();
+  struct ButtonSpec {
+    int id;
+    int gapBefore;  // dialog units
+  };
+  // Back and Next sit together; Finish and Cancel stand apart.
+  for (const ButtonSpec spec : {ButtonSpec{kBtnBack, 0}, ButtonSpec{kBtnNext, 0},
+                                ButtonSpec{kBtnFinish, 7}, ButtonSpec{kBtnCancel, 7}}) {
+    row->addSpacing(DialogXToPixels(spec.gapBefore, m_Units));
+    auto* button = new QPushButton(this);
+    button->setFixedSize(size.width(), size.height());
+    button->setObjectName(QStringLiteral("idc%1").arg(spec.id));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, id = spec.id] { Click(id); });
+    m_Controls[spec.id] = button;
+    row->addWidget(button);
+  }
+  Find<QPushButton>(kBtnNext)->setDefault(true);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void CSheetWindow::Click(int id) {
+  if (m_pSheet != nullptr) m_pSheet->OnCommand(id);
+}
+
+template <typename T>
+T* CSheetWindow::Find(int id) const {
+  auto it = m_Controls.find(id);
+  return it == m_Controls.end() ? nullptr : qobject_cast<T*>(it->second);
+}
+
+QWidget* CSheetWindow::Control(int id) const { return Find<QWidget>(id); }
+
+int CSheetWindow::CurrentPage() const { return m_pPages->currentIndex(); }
+
+void CSheetWindow::ShowControl(int id, bool show) {
+  if (QWidget* widget = Control(id)) widget->setVisible(show);
+}
+
+void CSheetWindow::SetText(int id, std::string_view text) {
+  const QString value = ToQString(text);
+  if (auto* label = Find<QLabel>(id)) label->setText(value);
+  else if (auto* edit = Find<QLineEdit>(id)) edit->setText(value);
+  else if (auto* button = Find<QAbstractButton>(id)) button->setText(value);
+}
+
+void CSheetWindow::SetProgressRange(int id, int lower, int upper) {
+  if (auto* bar = Find<QProgressBar>(id)) bar->setRange(lower, upper);
+}
+
+void CSheetWindow::SetProgressPos(int id, int pos) {
+  if (auto* bar = Find<QProgressBar>(id)) bar->setValue(pos);
+}
+
+void CSheetWindow::EnableButton(int id, bool enable) {
+  if (QWidget* widget = Control(id)) widget->setEnabled(enable);
+}
+
+int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
+                                 unsigned style) {
+  if (m_bBoxesDismissed) return kIdCancel;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  if ((style & 0xF0) == kMbIconStop) icon = QMessageBox::Critical;
+  else if ((style & 0xF0) == kMbIconExclamation) icon = QMessageBox::Warning;
+  const bool question = (style & 0x0F) == kMbYesNo;
+  const bool ownedByApplication = owner == BoxOwner::Application;
+  const QString title = ownedByApplication ? m_strAppTitle : ToQString(caption);
+
+  // A box of the application has no owner window: the wizard stays usable beside it, so its
+  // Cancel can still end the run. A box of the sheet or a page keeps its window waiting.
+  QPointer<QMessageBox> box = new QMessageBox(
+      icon, title, ToQString(text), question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+      ownedByApplication ? nullptr : this);
+  box->setWindowModality(ownedByApplication ? Qt::NonModal : Qt::WindowModal);
+  box->setTextFormat(Qt::PlainText);
+  QEventLoop answered;
+  connect(box, &QMessageBox::finished, &answered, &QEventLoop::quit);
+  m_OpenBoxes.push_back(box);
+  box->show();
+  answered.exec();
+  std::erase(m_OpenBoxes, box);
+
+  int answer = kIdCancel;
+  if (!m_bBoxesDismissed && box) {
+    switch (box->standardButton(box->clickedButton())) {
+      case QMessageBox::Ok: answer = kIdOk; break;
+      case QMessageBox::Yes: answer = kIdYes; break;
+      case QMessageBox::No: answer = kIdNo; break;
+      default: break;
+    }
+  }
+  delete box;
+  return answer;
+}
+
+void CSheetWindow::Post(Window, unsigned) {
+  // Posted messages travel through CMarshallingView, which queues them to this thread.
+}
+
+void CSheetWindow::DismissMessageBoxes() {
+  m_bBoxesDismissed = true;
+  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+    if (box) box->done(0);
+}
+
+void CSheetWindow::SetWindowTitle(std::string_view title) { setWindowTitle(ToQString(title)); }
+
+void CSheetWindow::ShowPage(int index) { m_pPages->setCurrentIndex(index); }
+
+void CSheetWindow::CloseWizard(WizardResult result) {
+  QDialog::done(result == WizardResult::Finished ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CSheetWindow::ResetList(int id, const std::vector<std::string>& entries) {
+  auto* combo = Find<QComboBox>(id);
+  if (combo == nullptr) return;
+  combo->clear();
+  for (const std::string& entry : entries) combo->addItem(QString::fromStdString(entry));
+  combo->setCurrentIndex(-1);
+}
+
+void CSheetWindow::SetListSelection(int id, int index) {
+  auto* combo = Find<QComboBox>(id);
+  if (combo == nullptr) return;
+  // A position outside the list clears the selection.
+  combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int CSheetWindow::ListSelection(int id) const {
+  auto* combo = Find<QComboBox>(id);
+  return combo == nullptr ? -1 : combo->currentIndex();
+}
+
+std::string CSheetWindow::ControlText(int id) const {
+  auto* edit = Find<QLineEdit>(id);
+  return edit == nullptr ? std::string() : edit->text().toStdString();
+}
+
+void CSheetWindow::SetCheck(int id, bool checked) {
+  auto* radio = Find<QRadioButton>(id);
+  if (radio == nullptr) return;
+  // Setting a check state touches this radio alone, as the data exchange expects; an exclusive
+  // radio could not be cleared otherwise.
+  const bool exclusive = radio->autoExclusive();
+  radio->setAutoExclusive(false);
+  radio->setChecked(checked);
+  radio->setAutoExclusive(exclusive);
+}
+
+bool CSheetWindow::IsChecked(int id) const {
+  auto* radio = Find<QRadioButton>(id);
+  return radio != nullptr && radio->isChecked();
+}
+
+std::optional<std::string> CSheetWindow::ChooseFile(const FileDialogRequest& request) {
+  return m_FileDialog(request);
+}
+
+void CSheetWindow::Freeze(std::chrono::milliseconds length) {
+  CInputBlocker blocker(this);
+  qApp->installEventFilter(&blocker);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_bFrozen = true;
+  QEventLoop wait;
+  QTimer::singleShot(length, &wait, &QEventLoop::quit);
+  wait.exec();
+  m_bFrozen = false;
+  QApplication::restoreOverrideCursor();
+  qApp->removeEventFilter(&blocker);
+}
+
+void CSheetWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  reject();
+}
+
+void CSheetWindow::reject() {
+  auto* cancel = Find<QPushButton>(kBtnCancel);
+  if (cancel != nullptr && cancel->isEnabled()) Click(kBtnCancel);
+}
+
+}  // namespace stb::wizard

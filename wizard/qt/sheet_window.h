@@ -1,0 +1,92 @@
+// The wizard sheet as a Qt dialog: the three pages stacked, and the four wizard buttons below. It
+// implements the pages' view on the user-interface thread; CMarshallingView brings the worker's
+// calls here. Every button state is set explicitly by the pages and the worker; nothing derives it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "wizard/logic/page_view.h"
+#include "wizard/qt/dialog_units.h"
+
+class QMessageBox;
+class QPushButton;
+class QStackedWidget;
+
+namespace stb::wizard {
+
+class CMyPropertySheet;
+
+class CSheetWindow final : public QDialog, public IPageView {
+ public:
+  explicit CSheetWindow(const QFont& font, QWidget* parent = nullptr);
+  ~CSheetWindow() override;
+
+  // Where clicks go; null drops them.
+  void SetSheet(CMyPropertySheet* sheet) { m_pSheet = sheet; }
+  void SetApplicationTitle(const QString& title) { m_strAppTitle = title; }
+  // Replaces the file dialog (tests answer it themselves).
+  using FileDialogSeam = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+  void SetFileDialog(FileDialogSeam seam) { m_FileDialog = std::move(seam); }
+
+  // A control (or wizard button) by id; null for an unknown id.
+  QWidget* Control(int id) const;
+  int CurrentPage() const;
+  const BaseUnits& Units() const { return m_Units; }
+  bool Frozen() const { return m_bFrozen; }
+
+  // IWizardView.
+  void ShowControl(int id, bool show) override;
+  void SetText(int id, std::string_view text) override;
+  void SetProgressRange(int id, int lower, int upper) override;
+  void SetProgressPos(int id, int pos) override;
+  void EnableButton(int id, bool enable) override;
+  int ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
+                     unsigned style) override;
+  void Post(Window to, unsigned message) override;
+
+  // IPageView.
+  void SetWindowTitle(std::string_view title) override;
+  void ShowPage(int index) override;
+  void CloseWizard(WizardResult result) override;
+  void ResetList(int id, const std::vector<std::string>& entries) override;
+  void SetListSelection(int id, int index) override;
+  int ListSelection(int id) const override;
+  std::string ControlText(int id) const override;
+  void SetCheck(int id, bool checked) override;
+  bool IsChecked(int id) const override;
+  std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+  void Freeze(std::chrono::milliseconds length) override;
+  void DismissMessageBoxes() override;
+  void ReleaseWorkerCalls() override {}
+  void ServeWorkerCallsUntil(const std::function<bool()>&) override {}
+  void SetMessageTarget(std::function<void(Window, unsigned)>) override {}
+
+ protected:
+  // The window's close button and Escape act as Cancel, and only while Cancel is enabled.
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void BuildButtons();
+  void Click(int id);
+  template <typename T>
+  T* Find(int id) const;
+
+  BaseUnits m_Units;
+  QStackedWidget* m_pPages = nullptr;
+  std::map<int, QWidget*> m_Controls;
+  CMyPropertySheet* m_pSheet = nullptr;
+  QString m_strAppTitle;
+  FileDialogSeam m_FileDialog;
+  std::vector<QPointer<QMessageBox>> m_OpenBoxes;
+  bool m_bBoxesDismissed = false;
+  bool m_bFrozen = false;
+};
+
+}  // namespace stb::wizard
