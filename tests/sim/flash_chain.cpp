@@ -14,21 +14,21 @@ Bytes Pattern(std::size_t count, std::uint8_t seed) {
   return out;
 }
 
-Bytes BlockBytes(const BlockSpec& spec) {
-  const std::uint32_t length = 112 + spec.dataBytes;
+Bytes BlockBytes(const BlockSpec& block) {
+  const std::uint32_t length = 112 + block.dataBytes;
   Bytes tail(length, 0);  // header bytes 16..127, then the data
-  std::copy_n(spec.name.begin(), std::min<std::size_t>(spec.name.size(), 111), tail.begin());
-  const Bytes data = Pattern(spec.dataBytes, spec.seed);
+  std::copy_n(block.name.begin(), std::min<std::size_t>(block.name.size(), 111), tail.begin());
+  const Bytes data = Pattern(block.dataBytes, block.seed);
   std::copy(data.begin(), data.end(), tail.begin() + 112);
-  return Concat({Be32(spec.id), Be32(length), Be32(spec.next), Crc32Bytes(tail), tail});
+  return Concat({Be32(block.id), Be32(length), Be32(block.next), Crc32Bytes(tail), tail});
 }
 
 std::vector<std::uint32_t> ChainOffsets(const std::vector<BlockSpec>& blocks) {
   std::vector<std::uint32_t> offsets;
   std::uint32_t at = 0;
-  for (const BlockSpec& spec : blocks) {
+  for (const BlockSpec& block : blocks) {
     offsets.push_back(at);
-    at += spec.next;
+    at += block.next;
   }
   return offsets;
 }

@@ -109,20 +109,20 @@ void CSheetWindow::BuildButtons() {
   row->setContentsMargins(0, 0, DialogXToPixels(7, m_Units), 0);
   row->setSpacing(0);
   row->addStretch();
-  struct ButtonSpec {
+  struct ButtonPlace {
     int id;
     int gapBefore;  // dialog units
   };
   // Back and Next sit together; Finish and Cancel stand apart.
-  for (const ButtonSpec spec : {ButtonSpec{kBtnBack, 0}, ButtonSpec{kBtnNext, 0},
-                                ButtonSpec{kBtnFinish, 7}, ButtonSpec{kBtnCancel, 7}}) {
-    row->addSpacing(DialogXToPixels(spec.gapBefore, m_Units));
+  for (const ButtonPlace place : {ButtonPlace{kBtnBack, 0}, ButtonPlace{kBtnNext, 0},
+                                ButtonPlace{kBtnFinish, 7}, ButtonPlace{kBtnCancel, 7}}) {
+    row->addSpacing(DialogXToPixels(place.gapBefore, m_Units));
     auto* button = new QPushButton(this);
     button->setFixedSize(size.width(), size.height());
-    button->setObjectName(QStringLiteral("idc%1").arg(spec.id));
+    button->setObjectName(QStringLiteral("idc%1").arg(place.id));
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, id = spec.id] { Click(id); });
-    m_Controls[spec.id] = button;
+    connect(button, &QPushButton::clicked, this, [this, id = place.id] { Click(id); });
+    m_Controls[place.id] = button;
     row->addWidget(button);
   }
   Find<QPushButton>(kBtnNext)->setDefault(true);
