@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
   qt6-base-dev libgl1-mesa-dev        # the wizard
+  fonts-dejavu-core fontconfig        # the wizard's font, also offscreen in tests
   xvfb xauth                          # screenshots of the wizard on a machine without a display
 )
 
