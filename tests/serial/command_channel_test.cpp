@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPeer;
+using test::WaitQueued;
 using Clock = std::chrono::steady_clock;
 
 const std::string kHandshake = std::string(wire::kComtest) + std::string(wire::kComtestPattern);
@@ -37,15 +38,6 @@ PtyPeer::Responder EchoAndAcknowledge(std::string ack) {
 PtyPeer::Responder EchoFailingAt(std::size_t index, std::string wrong) {
   auto seen = std::make_shared<std::size_t>(0);
   return [=](char c) { return (*seen)++ == index ? wrong : std::string(1, c); };
-}
-
-bool WaitQueued(CSerialPort& port, int count) {
-  const auto deadline = Clock::now() + 5s;
-  while (port.QueuedBytes() < count) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 class ChannelOnPty : public ::testing::Test {

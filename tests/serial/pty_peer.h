@@ -13,7 +13,15 @@
 #include <thread>
 #include <vector>
 
+namespace stb {
+class CSerialPort;
+}  // namespace stb
+
 namespace stb::test {
+
+// Waits until the port has at least count bytes queued (the pseudo-terminal hands bytes over
+// asynchronously); false after 5 s.
+bool WaitQueued(CSerialPort& port, int count);
 
 class PtyPeer {
  public:

@@ -28,20 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPeer;
+using test::WaitQueued;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBaud = 115200;
-
-// Waits until the port has at least count bytes queued (the pseudo-terminal hands bytes over
-// asynchronously).
-bool WaitQueued(CSerialPort& port, int count) {
-  const auto deadline = Clock::now() + 5s;
-  while (port.QueuedBytes() < count) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 std::string Pattern(std::size_t size) {
   std::string data(size, '\0');
