@@ -16,14 +16,14 @@
 #include <fstream>
 #include <string>
 
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "image/image_builder.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
 #include "sim/sim_receiver.h"
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
-#include "state/upgrade_worker.h"
+#include "run/upgrade_worker.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_view.h"
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {

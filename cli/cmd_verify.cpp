@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
 

@@ -1,6 +1,6 @@
 #include "cli/console_view.h"
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 
 namespace stb::cli {
 

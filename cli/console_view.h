@@ -7,8 +7,8 @@
 #include <mutex>
 #include <ostream>
 
-#include "state/ui_ids.h"
-#include "state/wizard_view.h"
+#include "base/ui_ids.h"
+#include "base/wizard_view.h"
 
 namespace stb::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/dump_check.h"
 
-#include "protocol/plan_step.h"
+#include "state/plan_step.h"
 #include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
 

@@ -9,7 +9,7 @@
 
 #include "cli/port_argument.h"
 #include "cli/station_view.h"
-#include "state/run_control.h"
+#include "base/run_control.h"
 
 namespace CLI {
 class App;

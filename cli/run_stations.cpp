@@ -4,7 +4,7 @@
 #include <deque>
 #include <optional>
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 
 namespace stb::cli {
 namespace {

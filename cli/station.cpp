@@ -4,14 +4,14 @@
 #include <cctype>
 
 #include "cli/commands.h"
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
-#include "state/upgrade_worker.h"
-#include "state/worker.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
+#include "run/upgrade_worker.h"
+#include "base/worker.h"
 
 namespace stb::cli {
 namespace {
@@ -57,7 +57,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
 }
 
 // The view dies before the state: the worker, which calls it, must have ended first.
-CStation::~CStation() { StopWorker(m_sheet); }
+CStation::~CStation() { m_sheet.StopWorker(); }
 
 int CStation::PrepareUpgrade(const std::string& image, const std::string& type) {
   m_upgrade = true;
@@ -134,7 +134,7 @@ void CStation::OnRunEnded() {
     m_sheet.m_pWorker->Join();
     workerResult = m_sheet.m_pWorker->Result();
   }
-  StopWorker(m_sheet);
+  m_sheet.StopWorker();
   if (m_cancelPending) return Finish(m_cancelCode);
   // A dump worker says how its run went; an upgrade reaches this point only after a failure.
   if (!m_upgrade && workerResult == 1) {
@@ -181,7 +181,7 @@ void CStation::StopNow() {
     { std::lock_guard handshake(m_sheet.m_Page2.m_csHandshake); }
     if (!m_upgrade) OnCancelDump(m_sheet);
   }
-  StopWorker(m_sheet);
+  m_sheet.StopWorker();
   m_display.EndBar(m_index);
 }
 

@@ -14,7 +14,7 @@
 #include "cli/progress_display.h"
 #include "cli/station_view.h"
 #include "cli/wire_trace.h"
-#include "state/run_control.h"
+#include "base/run_control.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {

@@ -1,8 +1,8 @@
 #include "cli/station_view.h"
 
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 
 namespace stb::cli {
 namespace {

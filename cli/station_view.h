@@ -12,7 +12,7 @@
 
 #include "cli/main_loop.h"
 #include "cli/progress_display.h"
-#include "state/wizard_view.h"
+#include "base/wizard_view.h"
 
 namespace stb {
 class CSerialPort;

@@ -10,7 +10,7 @@
 
 #include "image/crc32.h"
 #include "protocol/dump_block.h"
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 
 using namespace stb;
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "state/file.h"
+#include "base/file.h"
 
 namespace stb {
 

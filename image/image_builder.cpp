@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 #include "image/crc32.h"
 #include "image/image_block.h"
 #include "image/image_file.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <optional>
 
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 #include "image/crc32.h"
-#include "state/file.h"
+#include "base/file.h"
 
 namespace stb {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "state/texts.h"
+#include "base/texts.h"
 
 namespace stb {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "serial/command_channel.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "protocol/command_channel.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -6,10 +6,10 @@
 
 #include "protocol/burn_record.h"
 #include "protocol/progress.h"
-#include "serial/command_channel.h"
+#include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

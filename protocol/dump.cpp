@@ -5,12 +5,12 @@
 #include <new>
 
 #include "protocol/dump_block.h"
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 #include "protocol/progress.h"
-#include "serial/command_channel.h"
+#include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

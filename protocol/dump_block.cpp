@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "image/crc32.h"
-#include "image/big_endian.h"
-#include "state/texts.h"
+#include "base/big_endian.h"
+#include "base/texts.h"
 
 namespace stb {
 

@@ -3,10 +3,10 @@
 
 #include "image/crc32.h"
 #include "protocol/block_transfer.h"
-#include "image/big_endian.h"
-#include "serial/command_channel.h"
+#include "base/big_endian.h"
+#include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "state/texts.h"
+#include "base/texts.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

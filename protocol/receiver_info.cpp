@@ -5,11 +5,11 @@
 #include <memory>
 #include <new>
 
-#include "image/big_endian.h"
-#include "serial/command_channel.h"
+#include "base/big_endian.h"
+#include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

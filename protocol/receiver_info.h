@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "protocol/stb_block.h"
+#include "state/stb_block.h"
 
 namespace stb {
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "protocol/receiver_info.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -4,7 +4,7 @@
 
 #include "image/crc32.h"
 #include "protocol/receiver_info.h"
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 
 namespace stb {
 

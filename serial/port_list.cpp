@@ -1,16 +1,12 @@
-// Finding serial devices in a /dev and /sys/class/tty tree, and ordering the result; nothing here
-// touches a device.
+// Ordering and de-duplicating a port listing; the same on every platform.
 #include "serial/port_list.h"
 
 #include <algorithm>
 #include <set>
-#include <system_error>
 
 namespace stb {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -22,24 +18,6 @@ std::size_t DigitRunEnd(std::string_view s, std::size_t from) {
 std::string_view WithoutLeadingZeros(std::string_view digits) {
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   return digits;
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// The entries of a folder; none when it is missing or unreadable (never throws).
-std::vector<fs::path> Entries(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    entries.push_back(it->path());
-  return entries;
-}
-
-// The resolved device path, or empty when the link leads nowhere.
-std::string Resolved(const fs::path& path) {
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  return error ? std::string{} : real.string();
 }
 
 }  // namespace
@@ -77,31 +55,6 @@ std::vector<SerialPortEntry> SortedWithoutDuplicates(std::vector<SerialPortEntry
     return NaturalLess(x.device, y.device);
   });
   return kept;
-}
-
-std::vector<SerialPortEntry> ScanSerialPorts(const PortScanRoots& roots, const UartCheck& isUart) {
-  std::vector<SerialPortEntry> found;
-
-  // Adapters first: their by-id names say which adapter is which.
-  for (const auto& link : Entries(roots.dev / "serial" / "by-id")) {
-    const std::string device = Resolved(link);
-    if (!device.empty()) found.push_back({device, link.filename().string()});
-  }
-
-  for (const auto& node : Entries(roots.dev)) {
-    const std::string name = node.filename().string();
-    bool wanted = StartsWith(name, "ttyUSB") || StartsWith(name, "ttyACM");
-    if (!wanted && StartsWith(name, "ttyS")) {
-      // Most ttyS nodes are placeholders without a UART behind them.
-      std::error_code missing;
-      wanted = fs::exists(roots.sysTty / name / "device" / "driver", missing) &&
-               (!isUart || isUart(node.string()));
-    }
-    if (!wanted) continue;
-    const std::string device = Resolved(node);
-    if (!device.empty()) found.push_back({device, name});
-  }
-  return SortedWithoutDuplicates(std::move(found));
 }
 
 }  // namespace stb

@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "serial/serial_port.h"
-
 namespace stb {
 
 using SerialClock = std::chrono::steady_clock;
+
+enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPort, Other };
 
 struct OpenOutcome {
   OpenError error = OpenError::None;
@@ -57,6 +57,10 @@ class ISerialBackend {
   virtual void ClearInterrupt() = 0;
 };
 
+// The backend of this platform.
 std::unique_ptr<ISerialBackend> MakeSerialBackend();
+
+// The device of a 1-based port number on this platform; empty for numbers below 1.
+std::string DeviceForPortNumberOnThisPlatform(int port);
 
 }  // namespace stb

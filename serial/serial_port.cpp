@@ -303,13 +303,7 @@ void CSerialPort::SetWireTrace(WireTraceSink sink) {
 }
 
 std::string CSerialPort::DeviceForPortNumber(int port) {
-  if (port < 1) return {};
-#if defined(_WIN32)
-  // Ports above 9 are reachable only through the device namespace.
-  return (port > 9 ? "\\\\.\\COM" : "COM") + std::to_string(port);
-#else
-  return "/dev/ttyS" + std::to_string(port - 1);
-#endif
+  return DeviceForPortNumberOnThisPlatform(port);
 }
 
 }  // namespace stb

@@ -20,11 +20,10 @@
 #include <memory>
 #include <string>
 
+#include "serial/serial_backend.h"
+
 namespace stb {
 
-class ISerialBackend;
-
-enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPort, Other };
 
 // Direction of bytes in a wire trace.
 enum class WireDirection { ToReceiver, FromReceiver };

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "serial/posix_line_settings.h"
+#include "serial/line_settings_posix.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
@@ -268,5 +268,11 @@ class PosixSerialBackend final : public ISerialBackend {
 }  // namespace
 
 std::unique_ptr<ISerialBackend> MakeSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
+
+// Port numbers name the built-in UARTs: port 1 is /dev/ttyS0.
+std::string DeviceForPortNumberOnThisPlatform(int port) {
+  if (port < 1) return {};
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
 
 }  // namespace stb

@@ -8,7 +8,7 @@
 
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "state/texts.h"
+#include "base/texts.h"
 
 namespace stb::sim {
 namespace {

@@ -3,7 +3,7 @@
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "state/texts.h"
+#include "base/texts.h"
 
 namespace stb::sim {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "state/file.h"
+#include "base/file.h"
 
 namespace stb::sim {
 

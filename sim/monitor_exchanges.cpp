@@ -6,7 +6,7 @@
 #include "sim/boot_monitor.h"
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "state/texts.h"
+#include "base/texts.h"
 
 namespace stb::sim {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
-#include "state/texts.h"
+#include "base/texts.h"
 
 namespace stb::sim {
 namespace {

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "sim/flash_layout.h"
-#include "state/file.h"
+#include "base/file.h"
 
 namespace stb::sim {
 namespace {

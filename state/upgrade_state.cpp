@@ -1,14 +1,23 @@
 #include "state/upgrade_state.h"
 
-#include "state/upgrade_worker.h"
-#include "state/worker.h"
+#include "base/worker.h"
 
 namespace stb {
 
 CUpgradeState::CUpgradeState() = default;
 
 // Members die in reverse order, the port before the worker: the worker must have ended first.
-CUpgradeState::~CUpgradeState() { StopWorker(*this); }
+CUpgradeState::~CUpgradeState() { StopWorker(); }
+
+void CUpgradeState::StopWorker() {
+  m_Run.RequestStop();
+  m_BurnEvent.Interrupt();
+  m_Port.Close();
+  if (m_pWorker) {
+    m_pWorker->Join();
+    m_pWorker.reset();
+  }
+}
 
 void CUpgradeState::ReleaseRunTables() {
   m_pStbBlocks.reset();

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "image/image_block.h"
-#include "protocol/plan_step.h"
-#include "protocol/stb_block.h"
+#include "state/plan_step.h"
+#include "state/stb_block.h"
 #include "serial/serial_port.h"
-#include "state/event.h"
-#include "state/file.h"
-#include "state/run_control.h"
-#include "state/wizard_view.h"
+#include "base/event.h"
+#include "base/file.h"
+#include "base/run_control.h"
+#include "base/wizard_view.h"
 
 namespace stb {
 
-class CWorker;  // state/worker.h
+class CWorker;  // base/worker.h
 
 // Settings of the source page (page 1).
 struct CSourceSettings {
@@ -89,6 +89,11 @@ struct CUpgradeState {
   IWizardView& View() const { return *m_pView; }
   // Releases the receiver table and the plan (each if present).
   void ReleaseRunTables();
+  // Ends a running worker and joins it: stop request, the burn event's wait released, port closed
+  // so a read in progress wakes. Returns promptly, since every wait of a run ends on the stop
+  // request. The view must outlive the worker: an owner whose view dies before the state calls
+  // this first.
+  void StopWorker();
 };
 
 }  // namespace stb

@@ -1,4 +1,4 @@
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "image/image_builder.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/image/temp_dir.h"
 #include "tests/support/recording_view.h"

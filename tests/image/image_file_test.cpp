@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/big_endian.h"
+#include "base/big_endian.h"
 #include "image/image_builder.h"
 #include "tests/image/temp_dir.h"
 

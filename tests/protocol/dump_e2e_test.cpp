@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "image/image_builder.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "protocol/dump.h"
-#include "state/upgrade_worker.h"
+#include "run/upgrade_worker.h"
 #include "tests/protocol/sim_bench.h"
 
 namespace stb::test {
@@ -126,7 +126,7 @@ TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {
   ASSERT_EQ(OnStartWorker(bench.sheet), 1);
   ASSERT_TRUE(bench.receiver.Log().WaitForEvent("dump ack O 3", std::chrono::seconds(20)));
 
-  StopWorker(bench.sheet);
+  bench.sheet.StopWorker();
   const Bytes kept = SimBench::ReadFile(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous dump");
   std::size_t files = 0;

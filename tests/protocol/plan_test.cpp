@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "protocol/upgrade_plan.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
 

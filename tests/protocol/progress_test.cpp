@@ -9,7 +9,7 @@
 #include "protocol/burn_record.h"
 #include "protocol/dump_block.h"
 #include "protocol/progress.h"
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
 

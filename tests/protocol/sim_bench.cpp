@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "image/image_builder.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
-#include "state/ui_ids.h"
-#include "state/upgrade_worker.h"
+#include "base/ui_ids.h"
+#include "run/upgrade_worker.h"
 
 namespace stb::test {
 
@@ -76,7 +76,7 @@ SimBench::SimBench(sim::SimConfig config, Timing timing)
 }
 
 SimBench::~SimBench() {
-  StopWorker(sheet);
+  sheet.StopWorker();
   std::error_code ignored;
   std::filesystem::remove_all(m_dir, ignored);
 }

@@ -6,8 +6,8 @@
 #include "image/image_builder.h"
 #include "protocol/burn.h"
 #include "protocol/burn_record.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "tests/protocol/sim_bench.h"
 
 namespace stb::test {

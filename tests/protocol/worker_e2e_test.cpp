@@ -5,10 +5,10 @@
 #include "image/image_builder.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
-#include "state/upgrade_worker.h"
-#include "state/worker.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
+#include "run/upgrade_worker.h"
+#include "base/worker.h"
 #include "tests/protocol/sim_bench.h"
 
 namespace stb::test {
@@ -129,7 +129,7 @@ TEST(Worker, StopEndsAWorkerWhereverItWaits) {
     ASSERT_EQ(OnStartWorker(bench.sheet), 1);
     ASSERT_TRUE(WaitUntil([&] { return bench.view.Visible(kIdcPortCheck); }, 10000));
     const auto start = Clock::now();
-    StopWorker(bench.sheet);
+    bench.sheet.StopWorker();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(bench.sheet.m_pWorker);
     EXPECT_FALSE(bench.sheet.m_Port.IsOpen());
@@ -143,7 +143,7 @@ TEST(Worker, StopEndsAWorkerWhereverItWaits) {
     ASSERT_EQ(OnStartWorker(bench.sheet), 1);
     ASSERT_TRUE(bench.view.WaitForPost(Window::Page2, WM_TRANSFER_DONE, 30000));
     const auto start = Clock::now();
-    StopWorker(bench.sheet);
+    bench.sheet.StopWorker();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     for (const std::string& c : bench.Commands()) EXPECT_NE(c, "burn");
     EXPECT_FALSE(bench.sheet.m_pStbBlocks);

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/command_channel.h"
+#include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/serial/pty_peer.h"
 #include "tests/support/recording_view.h"

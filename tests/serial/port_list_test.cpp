@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/port_list.h"
+#include "serial/port_list_linux.h"
 
 namespace stb {
 namespace {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/posix_line_settings.h"
+#include "serial/line_settings_posix.h"
 #include "serial/serial_port.h"
 #include "tests/serial/pty_peer.h"
 

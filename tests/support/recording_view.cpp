@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 
 namespace stb::test {
 

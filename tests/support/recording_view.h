@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "state/wizard_view.h"
+#include "base/wizard_view.h"
 
 namespace stb::test {
 

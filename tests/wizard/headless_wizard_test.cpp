@@ -14,8 +14,8 @@
 
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
-#include "state/ui_ids.h"
-#include "state/worker.h"
+#include "base/ui_ids.h"
+#include "base/worker.h"
 #include "tests/wizard/fake_gui_loop.h"
 #include "wizard/logic/marshalling_view.h"
 #include "wizard/logic/property_sheet.h"

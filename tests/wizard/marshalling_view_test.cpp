@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "tests/wizard/fake_gui_loop.h"
 
 namespace stb::wizard {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/qt/artwork.h"
 #include "wizard/qt/dialog_units.h"

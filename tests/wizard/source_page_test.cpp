@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"

@@ -15,7 +15,7 @@
 
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"

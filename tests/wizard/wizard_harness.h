@@ -15,7 +15,7 @@
 
 #include "serial/port_list.h"
 #include "sim/sim_config.h"
-#include "state/run_control.h"
+#include "base/run_control.h"
 #include "wizard/logic/page_view.h"
 
 namespace stb::sim {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/sim_receiver.h"
-#include "state/ui_ids.h"
-#include "state/worker.h"
+#include "base/ui_ids.h"
+#include "base/worker.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_app.h"

@@ -10,9 +10,9 @@
 
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
-#include "state/worker.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
+#include "base/worker.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/event_wait.h"

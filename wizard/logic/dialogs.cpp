@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/wizard_texts.h"
 
 namespace stb::wizard {

@@ -1,8 +1,8 @@
 #include "wizard/logic/flash_page.h"
 
 #include "protocol/burn.h"
-#include "state/ui_ids.h"
-#include "state/upgrade_worker.h"
+#include "base/ui_ids.h"
+#include "run/upgrade_worker.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 

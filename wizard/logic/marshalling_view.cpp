@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 
 namespace stb::wizard {
 

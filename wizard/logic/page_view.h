@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/wizard_view.h"
+#include "base/wizard_view.h"
 
 namespace stb::wizard {
 

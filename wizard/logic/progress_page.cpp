@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "protocol/burn.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
-#include "state/upgrade_worker.h"
-#include "state/worker.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
+#include "run/upgrade_worker.h"
+#include "base/worker.h"
 
 namespace stb::wizard {
 
@@ -44,7 +44,7 @@ CMyPropertySheet::~CMyPropertySheet() {
   m_View.SetMessageTarget(nullptr);
   if (!m_Result) {
     m_View.ReleaseWorkerCalls();
-    StopWorker(*this);
+    StopWorker();
   }
 }
 
@@ -150,7 +150,7 @@ void CMyPropertySheet::EndWizard(WizardResult result) {
   m_Result = result;
   m_View.ReleaseWorkerCalls();
   m_Port.Close();
-  StopWorker(*this);
+  StopWorker();
   m_View.CloseWizard(result);
 }
 

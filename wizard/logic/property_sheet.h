@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "state/run_control.h"
+#include "base/run_control.h"
 #include "state/upgrade_state.h"
 #include "wizard/logic/flash_page.h"
 #include "wizard/logic/page_view.h"

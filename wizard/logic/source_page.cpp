@@ -1,10 +1,10 @@
 #include "wizard/logic/source_page.h"
 
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/run_control.h"
+#include "base/run_control.h"
 #include "wizard/logic/page_view.h"
 #include "wizard/logic/port_catalog.h"
 

@@ -13,7 +13,7 @@
 
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "state/ui_ids.h"
+#include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/file_dialog.h"

@@ -1,4 +1,4 @@
-#include "state/upgrade_worker.h"
+#include "run/upgrade_worker.h"
 
 #include <memory>
 #include <mutex>
@@ -8,10 +8,10 @@
 #include "protocol/burn.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
-#include "serial/command_channel.h"
-#include "state/ui_ids.h"
+#include "protocol/command_channel.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
-#include "state/worker.h"
+#include "base/worker.h"
 
 namespace stb {
 
@@ -96,15 +96,5 @@ int OnStartWorker(CUpgradeState& sheet) {
 int OnCancelDump(CUpgradeState&) { return 1; }
 
 void SignalBurnEvent(CUpgradeState& sheet) { sheet.m_BurnEvent.Set(); }
-
-void StopWorker(CUpgradeState& sheet) {
-  sheet.m_Run.RequestStop();
-  sheet.m_BurnEvent.Interrupt();
-  sheet.m_Port.Close();
-  if (sheet.m_pWorker) {
-    sheet.m_pWorker->Join();
-    sheet.m_pWorker.reset();
-  }
-}
 
 }  // namespace stb

@@ -1,4 +1,4 @@
-#include "state/run_control.h"
+#include "base/run_control.h"
 
 namespace stb {
 

@@ -20,9 +20,4 @@ int DumpThreadProc(CUpgradeState& sheet);
 // Page 3's activation: releases the upgrade worker into the burn.
 void SignalBurnEvent(CUpgradeState& sheet);
 
-// Ends a running worker and joins it: stop request, the burn event's wait released, port closed so
-// a read in progress wakes. Returns promptly, since every wait of a run ends on the stop request.
-// The view must outlive the worker: an owner whose view dies before the state calls this first.
-void StopWorker(CUpgradeState& sheet);
-
 }  // namespace stb

@@ -1,4 +1,4 @@
-#include "state/file.h"
+#include "base/file.h"
 
 #include <filesystem>
 #include <system_error>

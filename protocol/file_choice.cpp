@@ -1,12 +1,12 @@
-#include "image/file_choice.h"
+#include "protocol/file_choice.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "image/image_file.h"
 #include "image/upgrade_types.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -1,4 +1,4 @@
-#include "state/worker.h"
+#include "base/worker.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "state/event.h"
+#include "base/event.h"
 
 namespace stb {
 

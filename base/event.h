@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "state/run_control.h"
+#include "base/run_control.h"
 
 namespace stb {
 

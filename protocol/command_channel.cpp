@@ -1,7 +1,7 @@
 // How every command reaches the boot monitor: stale input drained first, each character sent and
 // awaited as its echo, arguments as separate pieces 10 ms apart, one acknowledgement byte; and the
 // "comtest" handshake that opens each run.
-#include "serial/command_channel.h"
+#include "protocol/command_channel.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "serial/serial_port.h"
-#include "state/texts.h"
-#include "state/ui_ids.h"
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
