@@ -25,8 +25,10 @@ bool CFile::OpenReplace(const std::string& path) {
     std::string temp = path + ".partial";
     if (attempt > 0) temp += std::to_string(attempt);
     m_file = std::fopen(temp.c_str(), "wbx");
-    if (m_file != nullptr) m_tempPath = temp;
-    else if (!std::filesystem::exists(temp, ec)) break;  // not a name clash: the folder refuses us
+    if (m_file != nullptr)
+      m_tempPath = temp;
+    else if (!std::filesystem::exists(temp, ec))
+      break;  // not a name clash: the folder refuses us
   }
   if (m_file == nullptr) return false;
   m_path = path;

@@ -5,8 +5,8 @@
 // file without Commit() removes the temporary file and leaves the target as it was.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>

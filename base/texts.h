@@ -19,13 +19,16 @@ inline constexpr std::string_view kStbInfoTransferError = "STB information trans
 inline constexpr std::string_view kStbFlashTypeUnknown = "STB flash type unknown";
 inline constexpr std::string_view kSpecifyFile = "Вкажіть Файл!     ";
 inline constexpr std::string_view kSelectUpgradeType = "Please select upgrade type!";
-inline constexpr std::string_view kBlockNumberNotMatch = "Block number not match, please upgrade all code.";
+inline constexpr std::string_view kBlockNumberNotMatch =
+    "Block number not match, please upgrade all code.";
 inline constexpr std::string_view kBlockListNotMatch =
     "Block list not match, upgrade all code is suggested.\nAre you sure to continue?";
-inline constexpr std::string_view kSlaveDataDestroyed = "Slave data has been destroyed, need upgrade all code!";
+inline constexpr std::string_view kSlaveDataDestroyed =
+    "Slave data has been destroyed, need upgrade all code!";
 inline constexpr std::string_view kNotEnoughMemory = "Can not read file, not enough memory!";
 inline constexpr std::string_view kReadFileError = "Read file error!";
-inline constexpr std::string_view kBurnErrorPrefix = "Burn Flash error, error address:";  // + 6 characters
+inline constexpr std::string_view kBurnErrorPrefix =
+    "Burn Flash error, error address:";  // + 6 characters
 inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!";
 
 // Upgrade types.
@@ -43,14 +46,17 @@ inline constexpr std::string_view kInfoCheck = "Перевірка Інформ�
 inline constexpr std::string_view kLoadStart = "Початок Завантаження";
 inline constexpr std::string_view kZeroPercent = "0%";
 inline constexpr std::string_view kBurnWarning =
-    "Увага:\n\nКлацніть \"Далі\", щоб розпочати запис . Старі дані будуть втрачені. Процес НЕ МОЖЕ бути перерваний.";
+    "Увага:\n\nКлацніть \"Далі\", щоб розпочати запис . Старі дані будуть втрачені. Процес НЕ МОЖЕ "
+    "бути перерваний.";
 inline constexpr std::string_view kTransferFailed =
     "Передача даних невдала.\n\nКлацніть \"Назад\", щоб cпробувати знову.";
 inline constexpr std::string_view kBurnNotice = "Запис флеш. НЕ ВИМИКАЙТЕ РЕСІВЕР!";
 inline constexpr std::string_view kBurnSucceeded =
-    "Програмне оновлення, завершилось успішно .\n\nКлацніть \"Далі\", щоб оновити інший Ресівер.\nКлацніть \"Завершено\" щоб вийти.";
+    "Програмне оновлення, завершилось успішно .\n\nКлацніть \"Далі\", щоб оновити інший "
+    "Ресівер.\nКлацніть \"Завершено\" щоб вийти.";
 inline constexpr std::string_view kBurnFailed =
-    "Запис завершився невдачею.\n\nКлацніть \"Назад\", щоб спробувати знову.\n\nКлацніть \"Відміна\", щоб вийти.";
+    "Запис завершився невдачею.\n\nКлацніть \"Назад\", щоб спробувати знову.\n\nКлацніть "
+    "\"Відміна\", щоб вийти.";
 inline constexpr std::string_view kFileLabel = "Файл";
 inline constexpr std::string_view kTypeLabel = "Тип Оновлення";
 inline constexpr std::string_view kPortLabel = "Серійний Порт";

@@ -22,23 +22,23 @@ inline constexpr int kIdcTypeLabel = 1042;    // static: upgrade-type caption
 inline constexpr int kIdcPortLabel = 1043;    // static: serial-port caption
 
 // Page 2 (connection, receiver check and transfer or dump).
-inline constexpr int kIdcPortCheck = 1006;      // "checking the serial port"
-inline constexpr int kIdcPortCheckDone = 1007;  // "done"
-inline constexpr int kIdcInfoCheck = 1008;      // "checking receiver information"
-inline constexpr int kIdcInfoCheckDone = 1009;  // "done"
-inline constexpr int kIdcLoadLabel = 1010;      // loading / unloading label
-inline constexpr int kIdcLoadDone = 1011;       // "done"
-inline constexpr int kIdcLoadProgress = 1012;   // progress bar
-inline constexpr int kIdcLoadPercent = 1013;    // percent label
-inline constexpr int kIdcBurnWarning = 1016;    // "Next starts the flash writing"
-inline constexpr int kIdcTransferFailed = 1026; // failure text
+inline constexpr int kIdcPortCheck = 1006;       // "checking the serial port"
+inline constexpr int kIdcPortCheckDone = 1007;   // "done"
+inline constexpr int kIdcInfoCheck = 1008;       // "checking receiver information"
+inline constexpr int kIdcInfoCheckDone = 1009;   // "done"
+inline constexpr int kIdcLoadLabel = 1010;       // loading / unloading label
+inline constexpr int kIdcLoadDone = 1011;        // "done"
+inline constexpr int kIdcLoadProgress = 1012;    // progress bar
+inline constexpr int kIdcLoadPercent = 1013;     // percent label
+inline constexpr int kIdcBurnWarning = 1016;     // "Next starts the flash writing"
+inline constexpr int kIdcTransferFailed = 1026;  // failure text
 
 // Page 3 (flash writing).
 inline constexpr int kIdcBurnProgress = 1018;
 inline constexpr int kIdcBurnPercent = 1019;
 inline constexpr int kIdcBurnSucceeded = 1020;
 inline constexpr int kIdcBurnFailed = 1024;
-inline constexpr int kIdcBurnNotice = 1025;     // "do not switch the receiver off"
+inline constexpr int kIdcBurnNotice = 1025;  // "do not switch the receiver off"
 
 // Window messages between the worker, the sheet and the pages (WM_USER + 48 ...).
 inline constexpr unsigned WM_START_WORKER = 1072;

@@ -20,10 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,10 +65,10 @@ struct Receiver {
 
   Receiver(const fs::path& folder, int n) {
     const std::string out = (folder / ("stbsim-" + std::to_string(n) + ".out")).string();
-    pid = Spawn({STBSIM_PATH, "--paced", "--flash-type", "12", "--flash-size",
-                 std::to_string(kFlashBytes), "--flash",
-                 (folder / ("flash-" + std::to_string(n) + ".bin")).string()},
-                out);
+    pid = Spawn(
+        {STBSIM_PATH, "--paced", "--flash-type", "12", "--flash-size", std::to_string(kFlashBytes),
+         "--flash", (folder / ("flash-" + std::to_string(n) + ".bin")).string()},
+        out);
     for (int i = 0; i < 100 && device.empty(); ++i) {
       std::ifstream in(out);
       std::getline(in, device);
@@ -112,7 +112,8 @@ Run RunStbflash(const std::vector<std::string>& args, const fs::path& folder) {
     std::string port, key;
     std::uint64_t pausesUs = 0, to = 0, from = 0;
     fields >> port >> key >> pausesUs >> key >> to >> key >> from;
-    run.pauses = std::max(run.pauses, static_cast<double>(pausesUs) / 1e6);  // stations run side by side
+    run.pauses =
+        std::max(run.pauses, static_cast<double>(pausesUs) / 1e6);  // stations run side by side
     run.bytes += to + from;
   }
   return run;
@@ -126,8 +127,8 @@ double OverlappedFramePauses(std::uint64_t payload) {
 
 void Print(const char* name, const Run& run, std::uint64_t payload, int stations,
            double overlappedPauses) {
-  const double floor = static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses -
-                       overlappedPauses;
+  const double floor =
+      static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses - overlappedPauses;
   std::printf("%-28s %5d %8.1f %8.1f %6.3f %10.0f %7.2f%%\n", name, run.exitCode, run.wall, floor,
               floor / run.wall, static_cast<double>(payload) * stations / run.wall,
               100.0 * run.cpu / run.wall);
@@ -154,9 +155,11 @@ int main() {
   Run single;
   {
     Receiver r(folder, 0);
-    single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image}, folder);
+    single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image},
+                         folder);
     Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
-    const Run dump = RunStbflash({"dump", "--port", r.device, (folder / "dump.bin").string()}, folder);
+    const Run dump =
+        RunStbflash({"dump", "--port", r.device, (folder / "dump.bin").string()}, folder);
     Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
   }
   {

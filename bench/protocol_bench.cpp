@@ -16,14 +16,14 @@
 #include <fstream>
 #include <string>
 
-#include "protocol/file_choice.h"
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "protocol/dump.h"
+#include "protocol/file_choice.h"
 #include "protocol/upgrade_plan.h"
-#include "sim/sim_receiver.h"
-#include "base/ui_ids.h"
-#include "state/upgrade_state.h"
 #include "run/upgrade_worker.h"
+#include "sim/sim_receiver.h"
+#include "state/upgrade_state.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 double ThreadCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -58,8 +60,10 @@ constexpr double kByteSeconds = 11.0 / 115200.0;
 
 void Report(const char* what, double wall, double wireBytes, double cpu) {
   const double wire = wireBytes * kByteSeconds;
-  std::printf("%-8s wall %6.2f s   data on the wire alone %6.2f s (%3.0f %% of the wall time)   host CPU %5.3f s (%4.2f %% of one core; target < 5 %%)\n",
-              what, wall, wire, 100.0 * wire / wall, cpu, 100.0 * cpu / wall);
+  std::printf(
+      "%-8s wall %6.2f s   data on the wire alone %6.2f s (%3.0f %% of the wall time)   host CPU "
+      "%5.3f s (%4.2f %% of one core; target < 5 %%)\n",
+      what, wall, wire, 100.0 * wire / wall, cpu, 100.0 * cpu / wall);
 }
 
 }  // namespace
@@ -91,7 +95,8 @@ int main() {
                          .Build();
   const std::string imagePath = (dir / "image.bin").string();
   std::ofstream(imagePath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
   if (stb::ChooseImageFile(sheet, imagePath) != stb::FileChoice::Loaded) return 1;
   sheet.m_Page1.m_nType = 0;
   if (stb::ApplyUpgradeType(sheet) != 1) return 1;

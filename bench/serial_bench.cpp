@@ -28,7 +28,9 @@ using namespace std::chrono_literals;
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -62,12 +64,15 @@ int main(int argc, char** argv) {
   char byte = 0;
   const double cpuBefore = CpuSeconds();
   const auto wallBefore = Clock::now();
-  const int got = port.ReadExact(&byte, 1, static_cast<int>(std::min<long long>(INT_MAX, idleSeconds * pollsPerSecond)));
+  const int got = port.ReadExact(
+      &byte, 1, static_cast<int>(std::min<long long>(INT_MAX, idleSeconds * pollsPerSecond)));
   const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
   const double cpu = CpuSeconds() - cpuBefore;
   const double percent = 100.0 * cpu / wall;
-  std::printf("idle wait: %.2f s waited (result %d), %.4f s CPU = %.3f %% of one core (target < 1 %%): %s\n",
-              wall, got, cpu, percent, percent < 1.0 ? "met" : "NOT met");
+  std::printf(
+      "idle wait: %.2f s waited (result %d), %.4f s CPU = %.3f %% of one core (target < 1 %%): "
+      "%s\n",
+      wall, got, cpu, percent, percent < 1.0 ? "met" : "NOT met");
 
   // (b) Bytes that arrive while ReadExact waits with a budget of hours.
   std::vector<std::atomic<long long>> sentAt(static_cast<std::size_t>(samples));
@@ -75,7 +80,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < samples; ++i) {
       std::this_thread::sleep_for(2ms);
       const char b = static_cast<char>('a' + i % 26);
-      sentAt[static_cast<std::size_t>(i)].store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+      sentAt[static_cast<std::size_t>(i)].store(Clock::now().time_since_epoch().count(),
+                                                std::memory_order_release);
       if (write(master, &b, 1) != 1) return;
     }
   });
@@ -85,7 +91,8 @@ int main(int argc, char** argv) {
     if (port.ReadExact(&byte, 1, INT_MAX) != 1) break;
     const long long now = Clock::now().time_since_epoch().count();
     const long long sent = sentAt[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
-    latencyUs.push_back(std::chrono::duration<double, std::micro>(Clock::duration(now - sent)).count());
+    latencyUs.push_back(
+        std::chrono::duration<double, std::micro>(Clock::duration(now - sent)).count());
   }
   receiver.join();
   if (latencyUs.size() != static_cast<std::size_t>(samples)) {
@@ -95,8 +102,10 @@ int main(int argc, char** argv) {
   std::sort(latencyUs.begin(), latencyUs.end());
   const double median = latencyUs[latencyUs.size() / 2];
   const double p99 = latencyUs[latencyUs.size() * 99 / 100];
-  std::printf("arrival to return over %d bytes: median %.1f us, p99 %.1f us, max %.1f us (target < 1000 us): %s\n",
-              samples, median, p99, latencyUs.back(), p99 < 1000.0 ? "met" : "NOT met");
+  std::printf(
+      "arrival to return over %d bytes: median %.1f us, p99 %.1f us, max %.1f us (target < 1000 "
+      "us): %s\n",
+      samples, median, p99, latencyUs.back(), p99 < 1000.0 ? "met" : "NOT met");
 
   port.Close();
   close(master);

@@ -11,9 +11,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
-#include "base/ui_ids.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/qt_front_end.h"
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   receiver.keepWireInMemory = false;
   CPosixPortCatalog ports(receiver, [] { return std::vector<stb::SerialPortEntry>{}; });
   CQtFrontEnd frontEnd;
-  frontEnd.Window().SetFileDialog([&](const FileDialogRequest&) { return std::optional<std::string>(image.string()); });
+  frontEnd.Window().SetFileDialog(
+      [&](const FileDialogRequest&) { return std::optional<std::string>(image.string()); });
   {
     CMyPropertySheet sheet(frontEnd.View(), ports);  // the program's own timing
     frontEnd.Attach(&sheet);
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
     const double before = ProcessCpuSeconds();
     Serve(10000);
     const double used = ProcessCpuSeconds() - before;
-    std::printf("wizard waiting 10 s for a silent receiver: CPU %.3f s = %.2f %% of one core (target < 1 %%)\n",
-                used, used * 10.0);
+    std::printf(
+        "wizard waiting 10 s for a silent receiver: CPU %.3f s = %.2f %% of one core (target < 1 "
+        "%%)\n",
+        used, used * 10.0);
     Click(frontEnd.Window(), stb::kBtnCancel);
     frontEnd.Attach(nullptr);
   }

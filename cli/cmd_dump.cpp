@@ -20,17 +20,18 @@ struct DumpOptions {
 };
 
 int RunDump(const DumpOptions& options) {
-  return RunJob(options.job, JobSettings{}, [&](CStation& station, const PortChoice& port,
-                                                bool several) {
-    return station.PrepareDump(several ? TaggedPath(options.output, port.fileTag) : options.output);
-  });
+  return RunJob(options.job, JobSettings{},
+                [&](CStation& station, const PortChoice& port, bool several) {
+                  return station.PrepareDump(several ? TaggedPath(options.output, port.fileTag)
+                                                     : options.output);
+                });
 }
 
 }  // namespace
 
 void AddDumpCommand(CLI::App& app, int& exitCode) {
-  CLI::App* cmd = app.add_subcommand(
-      "dump", "Read the flash of the receiver on each --port into OUTPUT");
+  CLI::App* cmd =
+      app.add_subcommand("dump", "Read the flash of the receiver on each --port into OUTPUT");
   auto options = std::make_shared<DumpOptions>();
   AddJobOptions(*cmd, options->job);
   cmd->add_option("OUTPUT", options->output,

@@ -39,8 +39,9 @@ int RunUpgrade(const UpgradeOptions& options) {
 
 void AddUpgradeCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand(
-      "upgrade", "Upgrade the receiver on each --port with IMAGE: connect, check the receiver, "
-                 "load the blocks, write the flash, reboot");
+      "upgrade",
+      "Upgrade the receiver on each --port with IMAGE: connect, check the receiver, "
+      "load the blocks, write the flash, reboot");
   auto options = std::make_shared<UpgradeOptions>();
   AddJobOptions(*cmd, options->job);
   cmd->add_option("-t,--type", options->type,
@@ -49,7 +50,8 @@ void AddUpgradeCommand(CLI::App& app, int& exitCode) {
       ->required();
   auto* yes = cmd->add_flag("-y,--yes", options->yes,
                             "answer Yes when the receiver's block list differs from the image's");
-  auto* no = cmd->add_flag("-n,--no", options->no, "answer No to that question (the run then ends)");
+  auto* no =
+      cmd->add_flag("-n,--no", options->no, "answer No to that question (the run then ends)");
   yes->excludes(no);
   cmd->add_flag("-r,--repeat", options->repeat,
                 "receiver after receiver: after each upgrade reboot, wait 5 s and start again with "

@@ -42,13 +42,15 @@ int RunVerify(const VerifyOptions& options) {
   for (std::size_t i = 0; i < sheet.m_TypeList.size(); ++i)
     if (sheet.m_TypeList[i].name == options.type) sheet.m_Page1.m_nType = static_cast<int>(i);
   if (sheet.m_Page1.m_nType < 0 || ApplyUpgradeType(sheet) != 1) {
-    std::fprintf(stderr, "stbflash: the image offers no upgrade type \"%s\"\n", options.type.c_str());
+    std::fprintf(stderr, "stbflash: the image offers no upgrade type \"%s\"\n",
+                 options.type.c_str());
     return kExitUsage;
   }
   const auto image = ReadWhole(options.image);
   const auto dump = ReadWhole(options.dump);
   if (!image || !dump) {
-    std::fprintf(stderr, "stbflash: can not read %s\n", (!image ? options.image : options.dump).c_str());
+    std::fprintf(stderr, "stbflash: can not read %s\n",
+                 (!image ? options.image : options.dump).c_str());
     return kExitUsage;
   }
 
@@ -62,8 +64,8 @@ int RunVerify(const VerifyOptions& options) {
   bool all = true;
   std::printf("flash offset  length      image offset  block\n");
   for (const RangeCheck& c : CheckRanges(ranges, *image, *dump)) {
-    std::printf("0x%08" PRIX32 "    %-10" PRIu32 "  0x%08" PRIX32 "    %-20s %s", c.range.flashOffset,
-                c.range.length, c.range.fileOffset, c.range.name.c_str(),
+    std::printf("0x%08" PRIX32 "    %-10" PRIu32 "  0x%08" PRIX32 "    %-20s %s",
+                c.range.flashOffset, c.range.length, c.range.fileOffset, c.range.name.c_str(),
                 c.matches ? "same\n" : "DIFFERS");
     if (!c.matches) std::printf(" from flash offset 0x%08" PRIX64 "\n", c.firstDifference);
     all = all && c.matches;
@@ -77,8 +79,9 @@ int RunVerify(const VerifyOptions& options) {
 
 void AddVerifyCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand(
-      "verify", "Check that a dump holds what an upgrade with IMAGE sent: each block's bytes "
-                "where the receiver wrote them");
+      "verify",
+      "Check that a dump holds what an upgrade with IMAGE sent: each block's bytes "
+      "where the receiver wrote them");
   auto options = std::make_shared<VerifyOptions>();
   cmd->add_option("-t,--type", options->type,
                   "the upgrade type that was used: \"allcode\" or \"allcode + bootloader\"")

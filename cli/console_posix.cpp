@@ -29,9 +29,12 @@ void OnSignal(int signal) {
 
 int FdOf(StdStream stream) {
   switch (stream) {
-    case StdStream::In: return STDIN_FILENO;
-    case StdStream::Out: return STDOUT_FILENO;
-    case StdStream::Err: return STDERR_FILENO;
+    case StdStream::In:
+      return STDIN_FILENO;
+    case StdStream::Out:
+      return STDOUT_FILENO;
+    case StdStream::Err:
+      return STDERR_FILENO;
   }
   return -1;
 }

@@ -1,7 +1,7 @@
 #include "cli/dump_check.h"
 
-#include "state/plan_step.h"
 #include "protocol/upgrade_plan.h"
+#include "state/plan_step.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {

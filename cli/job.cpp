@@ -40,7 +40,7 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
       "to the receiver, \"SECONDS PORT < HEX\" from it (seconds since the start; up to 16 bytes "
       "a line)");
   command.add_flag("-q,--quiet", options.quiet, "show only messages, no steps or progress");
-  command.add_option("--timing", options.timing, "")->group("");  // tests only, see ParseTiming
+  command.add_option("--timing", options.timing, "")->group("");    // tests only, see ParseTiming
   command.add_option("--stats", options.statsPath, "")->group("");  // benchmarks only
 }
 

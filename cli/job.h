@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_control.h"
 #include "cli/port_argument.h"
 #include "cli/station_view.h"
-#include "base/run_control.h"
 
 namespace CLI {
 class App;
@@ -23,7 +23,7 @@ struct JobOptions {
   std::vector<std::string> ports;
   std::string tracePath;
   bool quiet = false;
-  std::string timing;  // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
+  std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
   std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
 };
 

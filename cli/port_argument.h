@@ -11,9 +11,9 @@
 namespace stb::cli {
 
 struct PortChoice {
-  std::string device;  // what is opened
-  std::string label;   // how output names the station: the device
-  std::string fileTag; // inserted into a dump file's name: the position, or the device's last name
+  std::string device;   // what is opened
+  std::string label;    // how output names the station: the device
+  std::string fileTag;  // inserted into a dump file's name: the position, or the device's last name
 };
 
 // A choice, or the reason the argument names no port.

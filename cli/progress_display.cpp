@@ -155,8 +155,9 @@ void CProgressDisplay::Tick() {
 void CProgressDisplay::BeginPrompt(int station, std::string_view question) {
   std::lock_guard lock(m_mutex);
   ClearBars();
-  std::fputs((m_stations.at(static_cast<std::size_t>(station)).prefix + std::string(question)).c_str(),
-             m_err);
+  std::fputs(
+      (m_stations.at(static_cast<std::size_t>(station)).prefix + std::string(question)).c_str(),
+      m_err);
   std::fflush(m_err);
   m_prompting = true;
 }

@@ -26,7 +26,8 @@ std::optional<std::chrono::milliseconds> NextTimeout(
   for (const auto& s : stations) {
     const auto due = s->NextStart();
     if (!due) continue;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(*due - now, Clock::duration::zero()));
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(*due - now, Clock::duration::zero()));
     if (!timeout || left < *timeout) timeout = left;
   }
   return timeout;
@@ -44,8 +45,8 @@ class CQuestions {
       m_waiting.pop_front();
       if (stations[static_cast<std::size_t>(station)]->Finished()) continue;
       m_asking = station;
-      display.BeginPrompt(station, stations[static_cast<std::size_t>(station)]->View().Question() +
-                                       " (y/N) ");
+      display.BeginPrompt(
+          station, stations[static_cast<std::size_t>(station)]->View().Question() + " (y/N) ");
     }
   }
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "cli/commands.h"
-#include "protocol/file_choice.h"
-#include "protocol/burn.h"
-#include "protocol/dump.h"
-#include "protocol/upgrade_plan.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
-#include "run/upgrade_worker.h"
 #include "base/worker.h"
+#include "cli/commands.h"
+#include "protocol/burn.h"
+#include "protocol/dump.h"
+#include "protocol/file_choice.h"
+#include "protocol/upgrade_plan.h"
+#include "run/upgrade_worker.h"
 
 namespace stb::cli {
 namespace {
@@ -37,8 +37,7 @@ int TypePosition(const std::vector<UpgradeTypeEntry>& types, const std::string& 
 
 }  // namespace
 
-CStation::CStation(int index, StationSettings settings, CProgressDisplay& display,
-                   CMainLoop& loop)
+CStation::CStation(int index, StationSettings settings, CProgressDisplay& display, CMainLoop& loop)
     : m_index(index),
       m_settings(std::move(settings)),
       m_display(display),
@@ -47,13 +46,13 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
   // Every byte both ways: counted for the progress bars, and written to the trace if asked.
-  m_sheet.m_Port.SetWireTrace([this](WireDirection direction, const std::uint8_t* data,
-                                     std::size_t count) {
-    auto& counter =
-        direction == WireDirection::ToReceiver ? m_view.m_toReceiver : m_view.m_fromReceiver;
-    counter.fetch_add(count, std::memory_order_relaxed);
-    if (m_settings.trace != nullptr) m_settings.trace->Record(Label(), direction, data, count);
-  });
+  m_sheet.m_Port.SetWireTrace(
+      [this](WireDirection direction, const std::uint8_t* data, std::size_t count) {
+        auto& counter =
+            direction == WireDirection::ToReceiver ? m_view.m_toReceiver : m_view.m_fromReceiver;
+        counter.fetch_add(count, std::memory_order_relaxed);
+        if (m_settings.trace != nullptr) m_settings.trace->Record(Label(), direction, data, count);
+      });
 }
 
 // The view dies before the state: the worker, which calls it, must have ended first.
@@ -100,8 +99,11 @@ void CStation::OnEvent(const StationEvent& event) {
       if (event.message == WM_TRANSFER_DONE) OnTransferDone();
       if (event.message == WM_BURN_DONE) OnBurnDone();
       break;
-    case StationEvent::Kind::RunEnded: OnRunEnded(); break;
-    case StationEvent::Kind::Question: break;  // the runner asks at the terminal
+    case StationEvent::Kind::RunEnded:
+      OnRunEnded();
+      break;
+    case StationEvent::Kind::Question:
+      break;  // the runner asks at the terminal
   }
 }
 

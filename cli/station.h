@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "base/run_control.h"
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
 #include "cli/progress_display.h"
 #include "cli/station_view.h"
 #include "cli/wire_trace.h"
-#include "base/run_control.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {
@@ -74,8 +74,8 @@ class CStation {
   CUpgradeState m_sheet;
   CStationView m_view;
   bool m_upgrade = true;
-  bool m_burning = false;         // between the burn's release and its end
-  bool m_cancelPending = false;   // Ctrl-C came during the burn
+  bool m_burning = false;        // between the burn's release and its end
+  bool m_cancelPending = false;  // Ctrl-C came during the burn
   int m_cancelCode = kExitCancelled;
   int m_receiversDone = 0;
   std::optional<Clock::time_point> m_nextStart;

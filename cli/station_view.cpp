@@ -1,8 +1,8 @@
 #include "cli/station_view.h"
 
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "serial/serial_port.h"
 
 namespace stb::cli {
 namespace {
@@ -19,7 +19,9 @@ std::string FirstParagraph(std::string_view text) {
   return std::string(text.substr(0, text.find("\n\n")));
 }
 
-std::string Joined(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+std::string Joined(std::string_view a, std::string_view b) {
+  return std::string(a) + std::string(b);
+}
 
 }  // namespace
 
@@ -35,10 +37,18 @@ std::string CStationView::LoadPhase() {
 void CStationView::ShowControl(int id, bool show) {
   if (!show) return;
   switch (id) {
-    case kIdcPortCheck: m_display.Line(m_station, Joined(kPortCheckStep, text::kPortCheck)); break;
-    case kIdcPortCheckDone: m_display.Line(m_station, Joined(kPortCheckStep, text::kDone)); break;
-    case kIdcInfoCheck: m_display.Line(m_station, Joined(kInfoStep, text::kInfoCheck)); break;
-    case kIdcInfoCheckDone: m_display.Line(m_station, Joined(kInfoStep, text::kDone)); break;
+    case kIdcPortCheck:
+      m_display.Line(m_station, Joined(kPortCheckStep, text::kPortCheck));
+      break;
+    case kIdcPortCheckDone:
+      m_display.Line(m_station, Joined(kPortCheckStep, text::kDone));
+      break;
+    case kIdcInfoCheck:
+      m_display.Line(m_station, Joined(kInfoStep, text::kInfoCheck));
+      break;
+    case kIdcInfoCheckDone:
+      m_display.Line(m_station, Joined(kInfoStep, text::kDone));
+      break;
     case kIdcLoadLabel: {
       std::string label;
       {
@@ -64,16 +74,18 @@ void CStationView::ShowControl(int id, bool show) {
     case kIdcBurnNotice:
       m_display.Line(m_station, Joined(kBurnStep, ": ") + std::string(text::kBurnNotice));
       break;
-    case kIdcBurnProgress: m_display.StartBar(m_station, std::string(kBurnStep), nullptr); break;
+    case kIdcBurnProgress:
+      m_display.StartBar(m_station, std::string(kBurnStep), nullptr);
+      break;
     case kIdcBurnSucceeded:
     case kIdcBurnFailed:
       m_display.EndBar(m_station);
-      m_display.Line(m_station,
-                     Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
-                                                                  ? text::kBurnSucceeded
-                                                                  : text::kBurnFailed));
+      m_display.Line(m_station, Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
+                                                                             ? text::kBurnSucceeded
+                                                                             : text::kBurnFailed));
       break;
-    default: break;  // the percent labels and the momentary burn warning add nothing here
+    default:
+      break;  // the percent labels and the momentary burn warning add nothing here
   }
 }
 
@@ -117,7 +129,8 @@ int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
     case QuestionPolicy::NotAsked:
       m_display.Message(m_station, message + " no (not asked: input is not a terminal)");
       return kIdNo;
-    case QuestionPolicy::AskTerminal: break;
+    case QuestionPolicy::AskTerminal:
+      break;
   }
   {
     std::lock_guard lock(m_mutex);

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
+#include "base/wizard_view.h"
 #include "cli/main_loop.h"
 #include "cli/progress_display.h"
-#include "base/wizard_view.h"
 
 namespace stb {
 class CSerialPort;
@@ -72,7 +72,7 @@ class CStationView final : public IWizardView {
   std::condition_variable m_answered;
   std::string m_loadLabel;  // the text the phases gave label 1010
   std::string m_question;
-  int m_answer = 0;         // 0 while a question waits
+  int m_answer = 0;  // 0 while a question waits
   bool m_cancelled = false;
 };
 

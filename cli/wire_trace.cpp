@@ -15,8 +15,10 @@ bool CWireTraceFile::Open(const std::string& path) {
   m_file = std::fopen(path.c_str(), "w");
   if (m_file == nullptr) return false;
   m_start = Clock::now();
-  m_failed = std::fputs("# stbflash wire trace\n# seconds  port  direction (> to the receiver, < from it)  bytes (hex)\n",
-                        m_file) < 0;
+  m_failed = std::fputs(
+                 "# stbflash wire trace\n# seconds  port  direction (> to the receiver, < from it) "
+                 " bytes (hex)\n",
+                 m_file) < 0;
   return true;
 }
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <span>
 
+#include "base/big_endian.h"
 #include "image/crc32.h"
 #include "protocol/dump_block.h"
-#include "base/big_endian.h"
 
 using namespace stb;
 

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Every header of a valid image lies inside the file.
       Require(std::uint64_t{table[static_cast<std::size_t>(i)].offset} + kBlockHeaderSize <= size);
     }
-    // From three blocks on, entry 0 ends at most 128 bytes past block n-2, inside block n-1's header.
+    // From three blocks on, entry 0 ends at most 128 bytes past block n-2, inside block n-1's
+    // header.
     if (n >= 3) Require(std::uint64_t{table[0].offset} + 16 + table[0].length <= size);
     const auto types = BuildUpgradeTypes(table, n);
     Require(!types.empty() && types.back().blockIndex == n);

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto payload = rest.first(length);
   std::uint32_t crc = CrcUpdate(kCrcInit, payload.data(), static_cast<std::int32_t>(length));
   if (length > static_cast<std::size_t>(kVersionBufferSize)) {
-    // ReadVersion refuses these before reading the payload; the judge refuses them whatever follows.
+    // ReadVersion refuses these before reading the payload; the judge refuses them whatever
+    // follows.
     VersionInfo info;
     if (JudgeVersionReply(payload, crc, info) != VersionReply::TooLong) std::abort();
     return 0;

@@ -12,8 +12,10 @@ std::size_t CFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
   }
   const std::size_t n = m_file.Read(buffer, count);
   // After a short read the stream's end-of-file state is set; seek afresh next time.
-  if (n == count) m_pos = offset + n;
-  else m_pos.reset();
+  if (n == count)
+    m_pos = offset + n;
+  else
+    m_pos.reset();
   return n;
 }
 

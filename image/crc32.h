@@ -1,5 +1,6 @@
 // CRC-32 as the receiver and the image format use it: polynomial 0x04C11DB7, most significant bit
-// first, no reflection, no final inversion (the MPEG-2 variant). Every caller starts from 0xFFFFFFFF.
+// first, no reflection, no final inversion (the MPEG-2 variant). Every caller starts from
+// 0xFFFFFFFF.
 #pragma once
 
 #include <cstdint>

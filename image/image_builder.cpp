@@ -43,11 +43,26 @@ CImageBuilder::PendingBlock& CImageBuilder::Last() {
   return m_blocks.back();
 }
 
-CImageBuilder& CImageBuilder::Next(std::uint32_t next) { Last().next = next; return *this; }
-CImageBuilder& CImageBuilder::Gap(std::uint32_t bytes) { Last().gap = bytes; return *this; }
-CImageBuilder& CImageBuilder::Length(std::uint32_t length) { Last().length = length; return *this; }
-CImageBuilder& CImageBuilder::NoCrc() { Last().noCrc = true; return *this; }
-CImageBuilder& CImageBuilder::WrongCrc() { Last().wrongCrc = true; return *this; }
+CImageBuilder& CImageBuilder::Next(std::uint32_t next) {
+  Last().next = next;
+  return *this;
+}
+CImageBuilder& CImageBuilder::Gap(std::uint32_t bytes) {
+  Last().gap = bytes;
+  return *this;
+}
+CImageBuilder& CImageBuilder::Length(std::uint32_t length) {
+  Last().length = length;
+  return *this;
+}
+CImageBuilder& CImageBuilder::NoCrc() {
+  Last().noCrc = true;
+  return *this;
+}
+CImageBuilder& CImageBuilder::WrongCrc() {
+  Last().wrongCrc = true;
+  return *this;
+}
 
 CImageBuilder& CImageBuilder::Trailing(std::vector<std::uint8_t> bytes) {
   m_trailing.insert(m_trailing.end(), bytes.begin(), bytes.end());
@@ -104,7 +119,8 @@ std::vector<std::uint8_t> CImageBuilder::Build() const {
 bool CImageBuilder::WriteTo(const std::string& path) const {
   const std::vector<std::uint8_t> bytes = Build();
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   return !file.fail();
 }

@@ -38,8 +38,9 @@ class CImageBuilder {
                              std::uint32_t seed = 1);
 
   // For the block added last:
-  CImageBuilder& Next(std::uint32_t next);      // this `next`; the following block starts there
-  CImageBuilder& Gap(std::uint32_t bytes);      // computed `next` leaves bytes of 0xFF before the following block
+  CImageBuilder& Next(std::uint32_t next);  // this `next`; the following block starts there
+  CImageBuilder& Gap(
+      std::uint32_t bytes);  // computed `next` leaves bytes of 0xFF before the following block
   CImageBuilder& Length(std::uint32_t length);  // this header `length` (the CRC covers it)
   CImageBuilder& NoCrc();                       // crc field "NCRC"
   CImageBuilder& WrongCrc();                    // crc field off by one bit

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/big_endian.h"
-#include "image/crc32.h"
 #include "base/file.h"
+#include "image/crc32.h"
 
 namespace stb {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "protocol/command_channel.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/command_channel.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -78,7 +78,8 @@ int AddressPhase(CUpgradeState& sheet) { return SendAddress(sheet); }
 int MoveBlock(CUpgradeState& sheet, int stbIndex, std::uint32_t size) {
   if (stbIndex < 0 || stbIndex >= sheet.m_nStbBlocks || !sheet.m_pStbBlocks) return 0;
   const StbBlock& block = sheet.m_pStbBlocks[stbIndex];
-  if (SendCommand(sheet, "move", {block.id, size}, /*waitingDrain=*/true, /*replyPauseMs=*/100) != 1)
+  if (SendCommand(sheet, "move", {block.id, size}, /*waitingDrain=*/true, /*replyPauseMs=*/100) !=
+      1)
     return 0;
   // The bar counts the block's own size, like a transferred block, so a whole plan ends at 100.
   sheet.m_nBytesDone += block.length + 16;
@@ -87,7 +88,8 @@ int MoveBlock(CUpgradeState& sheet, int stbIndex, std::uint32_t size) {
 }
 
 int TransferBlock(CUpgradeState& sheet, int imageIndex) {
-  if (imageIndex < 0 || imageIndex >= sheet.m_nImageBlocks || imageIndex >= kMaxImageBlocks) return 0;
+  if (imageIndex < 0 || imageIndex >= sheet.m_nImageBlocks || imageIndex >= kMaxImageBlocks)
+    return 0;
   const ImageBlock& block = sheet.m_aImageBlocks[static_cast<std::size_t>(imageIndex)];
   const std::uint32_t total = block.length + 16;
   if (SendCommand(sheet, "transfer", {total}) != 1) return 0;

@@ -22,6 +22,7 @@ int TransferRaw(CUpgradeState& sheet);
 // Sends data in frames of at most 1024 bytes, each followed by its CRC-32 and answered 'O'
 // (accepted) or 'E' (sent once more; a second 'E' in a row fails). Every accepted byte is added
 // to m_nBytesDone, and page 2's bar shows m_nBytesDone over percentTotal.
-int SendFrames(CUpgradeState& sheet, std::span<const std::uint8_t> data, std::uint32_t percentTotal);
+int SendFrames(CUpgradeState& sheet, std::span<const std::uint8_t> data,
+               std::uint32_t percentTotal);
 
 }  // namespace stb

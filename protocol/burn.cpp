@@ -4,12 +4,12 @@
 #include <mutex>
 #include <string>
 
-#include "protocol/burn_record.h"
-#include "protocol/progress.h"
-#include "protocol/command_channel.h"
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/burn_record.h"
+#include "protocol/command_channel.h"
+#include "protocol/progress.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -29,7 +29,8 @@ int BurnPercent(std::uint32_t count, std::uint32_t total) {
 
 std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record) {
   std::string address;
-  for (std::size_t i = 1; i < 7 && record[i] != 0; ++i) address.push_back(static_cast<char>(record[i]));
+  for (std::size_t i = 1; i < 7 && record[i] != 0; ++i)
+    address.push_back(static_cast<char>(record[i]));
   return address;
 }
 

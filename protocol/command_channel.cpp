@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string_view>
 
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -63,7 +63,8 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
     const auto end = std::to_chars(number.data(), number.data() + number.size(), arg).ptr;
     if (!run.Pause(kPiecePauseMs) || !SendPiece(port, " ")) return 0;
     if (!run.Pause(kPiecePauseMs) ||
-        !SendPiece(port, std::string_view(number.data(), static_cast<std::size_t>(end - number.data()))))
+        !SendPiece(port,
+                   std::string_view(number.data(), static_cast<std::size_t>(end - number.data()))))
       return 0;
   }
   if (!run.Pause(kPiecePauseMs) || !SendPiece(port, "\r")) return 0;

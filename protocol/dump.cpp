@@ -4,13 +4,13 @@
 #include <array>
 #include <new>
 
-#include "protocol/dump_block.h"
 #include "base/big_endian.h"
-#include "protocol/progress.h"
-#include "protocol/command_channel.h"
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/command_channel.h"
+#include "protocol/dump_block.h"
+#include "protocol/progress.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -33,8 +33,9 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
     if (read.pauseFirst && !sheet.m_Run.Pause(10)) return 0;
     const int wanted = static_cast<int>(std::min<std::uint32_t>(read.count, kDumpBlockMax));
     // Data bytes each get the full allowance after the one before; the CRC gets it as a whole.
-    const int got = read.perByte ? port.ReadEach(bytes.data(), wanted, kReplyPolls)
-                                 : (port.ReadExact(bytes.data(), wanted, kReplyPolls) == 1 ? wanted : 0);
+    const int got = read.perByte
+                        ? port.ReadEach(bytes.data(), wanted, kReplyPolls)
+                        : (port.ReadExact(bytes.data(), wanted, kReplyPolls) == 1 ? wanted : 0);
     reader.Take(std::span(bytes.data(), static_cast<std::size_t>(got)));
     if (got < wanted) reader.Missing();
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/crc32.h"
 #include "base/big_endian.h"
 #include "base/texts.h"
+#include "image/crc32.h"
 
 namespace stb {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/image_file.h"
-#include "image/upgrade_types.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "image/image_file.h"
+#include "image/upgrade_types.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

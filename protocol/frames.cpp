@@ -1,24 +1,26 @@
 #include <algorithm>
 #include <array>
 
+#include "base/big_endian.h"
+#include "base/texts.h"
 #include "image/crc32.h"
 #include "protocol/block_transfer.h"
-#include "base/big_endian.h"
 #include "protocol/command_channel.h"
 #include "serial/serial_port.h"
-#include "base/texts.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
 
-int SendFrames(CUpgradeState& sheet, std::span<const std::uint8_t> data, std::uint32_t percentTotal) {
+int SendFrames(CUpgradeState& sheet, std::span<const std::uint8_t> data,
+               std::uint32_t percentTotal) {
   CSerialPort& port = sheet.m_Port;
   std::size_t sent = 0;
   int rejections = 0;
   while (sent < data.size()) {
     // The receiver may turn a frame down once; twice in a row means the line is not usable.
     if (rejections >= 2) return 0;
-    const auto frame = data.subspan(sent, std::min<std::size_t>(wire::kMaxFrame, data.size() - sent));
+    const auto frame =
+        data.subspan(sent, std::min<std::size_t>(wire::kMaxFrame, data.size() - sent));
     const int n = static_cast<int>(frame.size());
     std::array<std::uint8_t, 4> crc{};
     StoreBe32(crc.data(), CrcUpdate(kCrcInit, frame.data(), n));

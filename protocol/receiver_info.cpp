@@ -6,10 +6,10 @@
 #include <new>
 
 #include "base/big_endian.h"
-#include "protocol/command_channel.h"
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/command_channel.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "protocol/receiver_info.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/receiver_info.h"
 #include "state/upgrade_state.h"
 
 namespace stb {

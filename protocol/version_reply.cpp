@@ -2,9 +2,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/big_endian.h"
 #include "image/crc32.h"
 #include "protocol/receiver_info.h"
-#include "base/big_endian.h"
 
 namespace stb {
 
@@ -34,11 +34,24 @@ StbBlock DecodeRecord(const std::uint8_t* record) {
 
 std::uint32_t FlashSizeForType(int flashType) {
   switch (flashType) {
-    case 1: case 2: case 7: case 10:
+    case 1:
+    case 2:
+    case 7:
+    case 10:
       return 0x80000;
-    case 3: case 4: case 8: case 9: case 11: case 13:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+    case 11:
+    case 13:
       return 0x100000;
-    case 5: case 6: case 12: case 14: case 15: case 16:
+    case 5:
+    case 6:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
       return 0x200000;
     default:
       return 0;

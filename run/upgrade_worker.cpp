@@ -3,15 +3,15 @@
 #include <memory>
 #include <mutex>
 
+#include "base/ui_ids.h"
+#include "base/worker.h"
 #include "image/crc32.h"
 #include "protocol/block_transfer.h"
 #include "protocol/burn.h"
+#include "protocol/command_channel.h"
 #include "protocol/dump.h"
 #include "protocol/upgrade_plan.h"
-#include "protocol/command_channel.h"
-#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
-#include "base/worker.h"
 
 namespace stb {
 

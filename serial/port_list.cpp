@@ -51,9 +51,10 @@ std::vector<SerialPortEntry> SortedWithoutDuplicates(std::vector<SerialPortEntry
   std::set<std::string> seen;
   for (auto& entry : entries)
     if (seen.insert(entry.device).second) kept.push_back(std::move(entry));
-  std::stable_sort(kept.begin(), kept.end(), [](const SerialPortEntry& x, const SerialPortEntry& y) {
-    return NaturalLess(x.device, y.device);
-  });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const SerialPortEntry& x, const SerialPortEntry& y) {
+                     return NaturalLess(x.device, y.device);
+                   });
   return kept;
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 // The entries of a folder; none when it is missing or unreadable (never throws).
 std::vector<fs::path> Entries(const fs::path& folder) {
@@ -75,6 +77,8 @@ std::vector<SerialPortEntry> ScanSerialPorts(const PortScanRoots& roots, const U
   return SortedWithoutDuplicates(std::move(found));
 }
 
-std::vector<SerialPortEntry> ListSerialPorts() { return ScanSerialPorts(PortScanRoots{}, AnswersAsUart); }
+std::vector<SerialPortEntry> ListSerialPorts() {
+  return ScanSerialPorts(PortScanRoots{}, AnswersAsUart);
+}
 
 }  // namespace stb

@@ -29,13 +29,18 @@ std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& ou
   if (device.empty()) return outcome.error == OpenError::None ? "" : "no serial port was given";
   const std::string& name = device;
   switch (outcome.error) {
-    case OpenError::None: return {};
-    case OpenError::NoSuchDevice: return name + ": no such serial port";
+    case OpenError::None:
+      return {};
+    case OpenError::NoSuchDevice:
+      return name + ": no such serial port";
     case OpenError::PermissionDenied:
       return name + ": permission denied" + (outcome.detail.empty() ? "" : "; " + outcome.detail);
-    case OpenError::Busy: return name + " is busy: it is in use by another program";
-    case OpenError::NotASerialPort: return name + " is not a serial port";
-    case OpenError::Other: break;
+    case OpenError::Busy:
+      return name + " is busy: it is in use by another program";
+    case OpenError::NotASerialPort:
+      return name + " is not a serial port";
+    case OpenError::Other:
+      break;
   }
   return name + ": " + (outcome.detail.empty() ? std::string("can not be opened") : outcome.detail);
 }
@@ -70,8 +75,8 @@ class Operation {
  public:
   explicit Operation(Impl& impl) : m_impl(impl) {
     std::lock_guard lock(impl.mutex);
-    m_admitted = impl.open && !impl.closing &&
-                 (!impl.reserved || impl.owner == std::this_thread::get_id());
+    m_admitted =
+        impl.open && !impl.closing && (!impl.reserved || impl.owner == std::this_thread::get_id());
     if (m_admitted) {
       ++impl.inFlight;
       m_trace = impl.trace;
@@ -237,8 +242,8 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
   if (buffer == nullptr) return 0;
   Operation op(*m_impl);
   if (!op) return 0;
-  const int got = Gather(op, static_cast<std::uint8_t*>(buffer), count,
-                         Budget(tries, PollLength()), false, ByteTime(*m_impl));
+  const int got = Gather(op, static_cast<std::uint8_t*>(buffer), count, Budget(tries, PollLength()),
+                         false, ByteTime(*m_impl));
   return got == count ? 1 : 0;
 }
 

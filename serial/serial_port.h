@@ -3,9 +3,9 @@
 // 0 failure, byte counts for reads and writes.
 //
 // Waiting: a poll is a bounded wait of one poll length (RunControl's Timing) for data, done in the
-// kernel; ReadExact(buf, n, tries) therefore waits at most tries poll lengths and returns as soon as
-// the bytes are there. Nothing spins. WriteBytes waits at most 50 ms per byte for the line to take
-// the bytes.
+// kernel; ReadExact(buf, n, tries) therefore waits at most tries poll lengths and returns as soon
+// as the bytes are there. Nothing spins. WriteBytes waits at most 50 ms per byte for the line to
+// take the bytes.
 //
 // Threads: Close() may be called from any thread while another waits in a read; the waiting read
 // wakes and fails at once, and no operation ever touches a closed or reused descriptor.
@@ -23,7 +23,6 @@
 #include "serial/serial_backend.h"
 
 namespace stb {
-
 
 // Direction of bytes in a wire trace.
 enum class WireDirection { ToReceiver, FromReceiver };

@@ -18,7 +18,7 @@ namespace stb {
 
 void MakeLineSettings(termios& tio, speed_t speed) {
   tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                         IXON | IXOFF | IXANY | INPCK | IGNPAR);
+                                        IXON | IXOFF | IXANY | INPCK | IGNPAR);
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB);
@@ -39,22 +39,34 @@ namespace {
 
 speed_t SpeedFor(int baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
 #ifdef B460800
-    case 460800: return B460800;
+    case 460800:
+      return B460800;
 #endif
 #ifdef B921600
-    case 921600: return B921600;
+    case 921600:
+      return B921600;
 #endif
-    default: return B0;
+    default:
+      return B0;
   }
 }
 
@@ -63,14 +75,19 @@ OpenError KindOfOpenErrno(int error) {
     case ENOENT:
     case ENXIO:
     case ENODEV:
-    case ENOTDIR: return OpenError::NoSuchDevice;
+    case ENOTDIR:
+      return OpenError::NoSuchDevice;
     case EACCES:
     case EPERM:
-    case EROFS: return OpenError::PermissionDenied;
-    case EBUSY: return OpenError::Busy;
+    case EROFS:
+      return OpenError::PermissionDenied;
+    case EBUSY:
+      return OpenError::Busy;
     case EISDIR:
-    case ENOTTY: return OpenError::NotASerialPort;
-    default: return OpenError::Other;
+    case ENOTTY:
+      return OpenError::NotASerialPort;
+    default:
+      return OpenError::Other;
   }
 }
 
@@ -78,7 +95,9 @@ OpenOutcome Failure(OpenError kind, int error) {
   OpenOutcome outcome{kind, {}};
   if (kind == OpenError::PermissionDenied) {
 #ifdef __linux__
-    outcome.detail = "the user needs to be in the dialout group (sudo usermod -aG dialout $USER, then log in again)";
+    outcome.detail =
+        "the user needs to be in the dialout group (sudo usermod -aG dialout $USER, then log in "
+        "again)";
 #else
     outcome.detail = "the user needs read and write access to the device";
 #endif
@@ -109,7 +128,8 @@ int PollUntil(pollfd* fds, nfds_t count, SerialClock::time_point deadline) {
     if (left <= SerialClock::duration::zero()) return 0;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
 #ifdef __linux__
-    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                           static_cast<long>(ns % 1000000000)};
     const int ready = ::ppoll(fds, count, &timeout, nullptr);
 #else
     const long long ms = (ns + 999999) / 1000000;  // rounded up: never wake before the deadline
@@ -127,7 +147,8 @@ class PosixSerialBackend final : public ISerialBackend {
 
   OpenOutcome Open(const std::string& device, int baud) override {
     const speed_t speed = SpeedFor(baud);
-    if (speed == B0) return {OpenError::Other, "baud rate " + std::to_string(baud) + " is not supported"};
+    if (speed == B0)
+      return {OpenError::Other, "baud rate " + std::to_string(baud) + " is not supported"};
 
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -267,7 +288,9 @@ class PosixSerialBackend final : public ISerialBackend {
 
 }  // namespace
 
-std::unique_ptr<ISerialBackend> MakeSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
+std::unique_ptr<ISerialBackend> MakeSerialBackend() {
+  return std::make_unique<PosixSerialBackend>();
+}
 
 // Port numbers name the built-in UARTs: port 1 is /dev/ttyS0.
 std::string DeviceForPortNumberOnThisPlatform(int port) {

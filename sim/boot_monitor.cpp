@@ -6,9 +6,9 @@
 #include <charconv>
 #include <vector>
 
+#include "base/texts.h"
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "base/texts.h"
 
 namespace stb::sim {
 namespace {
@@ -57,8 +57,8 @@ std::size_t ArgumentCount(const std::string& word) {
 }
 
 bool IsCommand(const std::string& word) {
-  for (const char* known :
-       {"comtest", "version", "address", "move", "transfer", "transferraw", "burn", "reboot", "dump"}) {
+  for (const char* known : {"comtest", "version", "address", "move", "transfer", "transferraw",
+                            "burn", "reboot", "dump"}) {
     if (word == known) {
       return true;
     }
@@ -82,11 +82,21 @@ void BootMonitor::Receive(std::uint8_t byte, Bytes& out) {
     return;
   }
   switch (m_mode) {
-    case Mode::Command: CommandByte(byte, out); break;
-    case Mode::Pattern: PatternByte(byte, out); break;
-    case Mode::Frames: FrameByte(byte, out); break;
-    case Mode::DumpRequest: DumpRequestByte(byte, out); break;
-    case Mode::DumpAck: DumpAckByte(byte, out); break;
+    case Mode::Command:
+      CommandByte(byte, out);
+      break;
+    case Mode::Pattern:
+      PatternByte(byte, out);
+      break;
+    case Mode::Frames:
+      FrameByte(byte, out);
+      break;
+    case Mode::DumpRequest:
+      DumpRequestByte(byte, out);
+      break;
+    case Mode::DumpAck:
+      DumpAckByte(byte, out);
+      break;
   }
 }
 
@@ -145,7 +155,8 @@ void BootMonitor::PatternByte(std::uint8_t byte, Bytes& out) {
   }
   if (--m_patternLeft == 0) {
     const std::size_t lineEnd = m_exchange.find('\r');
-    Event("comtest pattern " + (lineEnd == std::string::npos ? m_exchange : m_exchange.substr(lineEnd + 1)));
+    Event("comtest pattern " +
+          (lineEnd == std::string::npos ? m_exchange : m_exchange.substr(lineEnd + 1)));
     m_mode = Mode::Command;
     EndExchange();
   }

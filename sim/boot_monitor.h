@@ -48,8 +48,8 @@ class BootMonitor {
     std::uint32_t total = 0;
     std::uint32_t received = 0;
     bool raw = false;
-    Bytes frame;             // data and CRC of the frame being received
-    unsigned attempts = 0;   // sends of the current frame so far
+    Bytes frame;            // data and CRC of the frame being received
+    unsigned attempts = 0;  // sends of the current frame so far
   };
 
   bool AbortMarkerCompleted(std::uint8_t byte);

@@ -1,9 +1,9 @@
 #include "sim/dump_session.h"
 
+#include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "base/texts.h"
 
 namespace stb::sim {
 

@@ -4,11 +4,24 @@ namespace stb::sim {
 
 std::optional<std::uint32_t> FlashSizeForType(std::uint8_t type) {
   switch (type) {
-    case 1: case 2: case 7: case 10:
+    case 1:
+    case 2:
+    case 7:
+    case 10:
       return 0x80000u;
-    case 3: case 4: case 8: case 9: case 11: case 13:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+    case 11:
+    case 13:
       return 0x100000u;
-    case 5: case 6: case 12: case 14: case 15: case 16:
+    case 5:
+    case 6:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
       return 0x200000u;
     default:
       return std::nullopt;

@@ -12,7 +12,8 @@
 namespace stb::sim {
 
 inline constexpr std::uint32_t kHeaderSize = 128;
-inline constexpr std::size_t kMaxVersionRecords = 49;  // what fits the host's 6400-byte reply buffer
+inline constexpr std::size_t kMaxVersionRecords =
+    49;  // what fits the host's 6400-byte reply buffer
 
 // 0x80000, 0x100000 or 0x200000; nothing for a type the host does not know (0, 17 and above).
 std::optional<std::uint32_t> FlashSizeForType(std::uint8_t type);
@@ -24,8 +25,8 @@ struct ChainBlock {
   std::uint32_t next = 0;
 };
 
-// Walks the chain from offset 0: stops after a `next` of 0, at a header that does not fit the flash,
-// at an erased header (id 0xFFFFFFFF) and after kMaxVersionRecords blocks.
+// Walks the chain from offset 0: stops after a `next` of 0, at a header that does not fit the
+// flash, at an erased header (id 0xFFFFFFFF) and after kMaxVersionRecords blocks.
 std::vector<ChainBlock> WalkChain(const Bytes& flash);
 
 std::uint32_t ReadBe32(const std::uint8_t* p);

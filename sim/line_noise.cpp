@@ -18,7 +18,8 @@ LineNoise::LineNoise(const NoiseSettings& settings, std::uint64_t seed)
       m_toReceiver(seed ^ 0x9E3779B97F4A7C15ull),
       m_toHost(seed ^ 0xC2B2AE3D27D4EB4Full) {}
 
-std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t byte, std::string* event) {
+std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t byte,
+                                            std::string* event) {
   event->clear();
   if (!Applies(direction)) {
     return byte;
@@ -42,9 +43,12 @@ std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t by
 
 bool LineNoise::Applies(Direction direction) const {
   switch (m_settings.direction) {
-    case NoiseDirection::ToReceiver: return direction == Direction::FromHost;
-    case NoiseDirection::FromReceiver: return direction == Direction::ToHost;
-    case NoiseDirection::Both: return true;
+    case NoiseDirection::ToReceiver:
+      return direction == Direction::FromHost;
+    case NoiseDirection::FromReceiver:
+      return direction == Direction::ToHost;
+    case NoiseDirection::Both:
+      return true;
   }
   return false;
 }

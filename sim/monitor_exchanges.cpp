@@ -2,11 +2,11 @@
 // status records, and the block-by-block "dump".
 #include <algorithm>
 
+#include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/boot_monitor.h"
 #include "sim/flash_layout.h"
 #include "sim/monitor_replies.h"
-#include "base/texts.h"
 
 namespace stb::sim {
 namespace {
@@ -37,8 +37,7 @@ void BootMonitor::StartTransfer(std::uint32_t total, bool raw, Bytes& out) {
 void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
   Transfer& t = m_transfer;
   t.frame.push_back(byte);
-  const std::uint32_t dataBytes =
-      std::min<std::uint32_t>(wire::kMaxFrame, t.total - t.received);
+  const std::uint32_t dataBytes = std::min<std::uint32_t>(wire::kMaxFrame, t.total - t.received);
   if (t.frame.size() < dataBytes + 4) {
     return;
   }
@@ -92,12 +91,12 @@ std::optional<std::uint8_t> BootMonitor::FaultAnswer(const Transfer& transfer) c
 }
 
 // After a block the cursor moves on by the block's own `next` (bytes 8..11 of what came), so the
-// following block lands where the image format puts it; raw data and a last block move by their size.
+// following block lands where the image format puts it; raw data and a last block move by their
+// size.
 void BootMonitor::FinishTransfer() {
   std::uint64_t advance = m_transfer.total;
   if (!m_transfer.raw && m_transfer.total >= 12) {
-    const std::uint32_t next =
-        ReadBe32(m_staging.Content().data() + m_staging.Cursor() + 8);
+    const std::uint32_t next = ReadBe32(m_staging.Content().data() + m_staging.Cursor() + 8);
     if (next != 0) {
       advance = next;
     }
@@ -114,9 +113,9 @@ void BootMonitor::Burn(Bytes& out) {
   out.push_back(wire::kAck);
   const std::uint32_t size = static_cast<std::uint32_t>(m_flash.size());
   const std::optional<BurnError>& error = m_config.faults.burnError;
-  const std::uint32_t stopAt =
-      error ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{error->afterKiB} * 1024, size))
-            : size;
+  const std::uint32_t stopAt = error ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                           std::uint64_t{error->afterKiB} * 1024, size))
+                                     : size;
   std::uint32_t done = 0;
   while (done < stopAt) {
     const std::uint32_t next = std::min(done + kBurnStep, stopAt);
@@ -180,9 +179,15 @@ void BootMonitor::DumpAckByte(std::uint8_t byte, Bytes& /*out*/) {
   m_ackBytes = 0;
   const std::uint32_t address = ReadBe32(m_ack.data() + 1);
   switch (m_dump->TakeAck(m_ack)) {
-    case DumpSession::Ack::Accepted: Event("dump ack O " + std::to_string(address)); break;
-    case DumpSession::Ack::Rejected: Event("dump ack E " + std::to_string(address)); break;
-    case DumpSession::Ack::Malformed: Event("dump ack malformed"); break;
+    case DumpSession::Ack::Accepted:
+      Event("dump ack O " + std::to_string(address));
+      break;
+    case DumpSession::Ack::Rejected:
+      Event("dump ack E " + std::to_string(address));
+      break;
+    case DumpSession::Ack::Malformed:
+      Event("dump ack malformed");
+      break;
   }
   if (m_dump->Finished()) {
     Event("dump done");

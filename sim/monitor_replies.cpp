@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
-#include "base/texts.h"
 
 namespace stb::sim {
 namespace {
@@ -68,9 +68,12 @@ Bytes BurnProgressRecord(std::uint32_t kib) {
   std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(kib % 10000));
   // Built whole rather than grown from one byte: GCC 12 at -O2 warns (falsely) on the insert.
   return Bytes{static_cast<std::uint8_t>(wire::kBurnProgress),
-               static_cast<std::uint8_t>(digits[0]), static_cast<std::uint8_t>(digits[1]),
-               static_cast<std::uint8_t>(digits[2]), static_cast<std::uint8_t>(digits[3]),
-               'K', 'B'};
+               static_cast<std::uint8_t>(digits[0]),
+               static_cast<std::uint8_t>(digits[1]),
+               static_cast<std::uint8_t>(digits[2]),
+               static_cast<std::uint8_t>(digits[3]),
+               'K',
+               'B'};
 }
 
 Bytes BurnErrorRecord(std::string_view address) {

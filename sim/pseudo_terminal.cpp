@@ -12,7 +12,9 @@
 namespace stb::sim {
 namespace {
 
-[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void Fail(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 // Raw bytes both ways, as a serial port at 115200 8E1 without flow control: no echo by the
 // terminal layer, no line editing, no translation of "\r", no XON/XOFF.

@@ -23,7 +23,8 @@ struct NoiseSettings {
 
 // One echo that comes back wrong (the character plus one). With an empty command the index counts
 // every character echoed in the session; otherwise it counts from the start of the first exchange
-// that begins with that command word (a "comtest" exchange runs on through its pattern). Fires once.
+// that begins with that command word (a "comtest" exchange runs on through its pattern). Fires
+// once.
 struct WrongEcho {
   std::string command;
   unsigned index = 0;
@@ -55,7 +56,8 @@ struct SimFaults {
   bool silent = false;  // answers nothing, echoes nothing
   std::optional<WrongEcho> wrongEcho;
   bool versionBadCrc = false;
-  std::optional<std::uint16_t> versionLength;     // L of the "version" reply; payload cut or zero-padded
+  std::optional<std::uint16_t>
+      versionLength;  // L of the "version" reply; payload cut or zero-padded
   std::optional<std::uint8_t> reportedFlashType;  // flash type byte of the "version" reply
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
@@ -71,12 +73,13 @@ struct SimConfig {
   // 0: the size the flash type stands for (512 KiB for types without a size). A smaller size keeps
   // tests short; at most 8 MiB, a whole number of KiB.
   std::uint32_t flashSize = 0;
-  std::uint8_t slaveFlag = 0;  // second byte of the "version" payload; nonzero: slave data destroyed
-  Bytes flash;                 // initial content; missing bytes are 0xFF (erased)
-  std::string flashPath;       // when set, the flash is saved there after each successful burn
-  bool paced = false;          // every byte costs its wire time at 115200 baud, 11 bits
-  std::uint64_t seed = 1;      // dump shuffle and line noise
-  std::string wireLogPath;     // readable wire log, when set
+  std::uint8_t slaveFlag =
+      0;                    // second byte of the "version" payload; nonzero: slave data destroyed
+  Bytes flash;              // initial content; missing bytes are 0xFF (erased)
+  std::string flashPath;    // when set, the flash is saved there after each successful burn
+  bool paced = false;       // every byte costs its wire time at 115200 baud, 11 bits
+  std::uint64_t seed = 1;   // dump shuffle and line noise
+  std::string wireLogPath;  // readable wire log, when set
   bool keepWireInMemory = true;  // the long-running program turns this off
   SimFaults faults;
 };

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "sim/flash_layout.h"
 #include "base/file.h"
+#include "sim/flash_layout.h"
 
 namespace stb::sim {
 namespace {
@@ -30,7 +30,8 @@ void ValidateConfig(const SimConfig& config) {
   }
   if (config.flash.size() > size) {
     throw std::invalid_argument("the flash content (" + std::to_string(config.flash.size()) +
-                                " bytes) is larger than the flash (" + std::to_string(size) + " bytes)");
+                                " bytes) is larger than the flash (" + std::to_string(size) +
+                                " bytes)");
   }
   const NoiseSettings& noise = config.faults.noise;
   if (!(noise.flipRate >= 0 && noise.flipRate <= 1 && noise.dropRate >= 0 && noise.dropRate <= 1)) {
@@ -273,8 +274,9 @@ void SimReceiver::Wait() {
     SleepUntil(next);  // at most about one wire time away
     return;
   }
-  pollfd fds[2] = {{m_pty.Master(), static_cast<short>(POLLIN | (m_outputBlocked ? POLLOUT : 0)), 0},
-                   {m_wake[0], POLLIN, 0}};
+  pollfd fds[2] = {
+      {m_pty.Master(), static_cast<short>(POLLIN | (m_outputBlocked ? POLLOUT : 0)), 0},
+      {m_wake[0], POLLIN, 0}};
   int timeoutMs = -1;
   if (next != kNever) {
     timeoutMs = static_cast<int>((next - MonotonicNow() + 999'999) / 1'000'000);

@@ -30,7 +30,8 @@ void ValidateConfig(const SimConfig& config);
 class SimReceiver {
  public:
   // Opens the pseudo-terminal and starts serving. Throws what ValidateConfig throws, and
-  // std::system_error / std::runtime_error when the pseudo-terminal or the wire log cannot be opened.
+  // std::system_error / std::runtime_error when the pseudo-terminal or the wire log cannot be
+  // opened.
   explicit SimReceiver(SimConfig config);
   ~SimReceiver();  // Stop()
   SimReceiver(const SimReceiver&) = delete;

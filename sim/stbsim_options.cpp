@@ -14,11 +14,16 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
 
   unsigned flashType = config.flashType;
   unsigned slave = 0;
-  app.add_option("--flash-type", flashType, "Flash type reported and sized from (types without a size: --flash-size, else 512 KiB)")
-      ->check(CLI::Range(0, 255))->capture_default_str();
+  app.add_option(
+         "--flash-type", flashType,
+         "Flash type reported and sized from (types without a size: --flash-size, else 512 KiB)")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
   app.add_option("--flash-size", config.flashSize, "Flash size in bytes instead of the type's");
-  app.add_option("--flash", config.flashPath, "Flash file: loaded, created erased if missing, saved after each burn");
-  app.add_option("--slave", slave, "Slave flag byte of the version reply (nonzero: slave data destroyed)")
+  app.add_option("--flash", config.flashPath,
+                 "Flash file: loaded, created erased if missing, saved after each burn");
+  app.add_option("--slave", slave,
+                 "Slave flag byte of the version reply (nonzero: slave data destroyed)")
       ->check(CLI::Range(0, 255));
   app.add_flag("--paced", config.paced, "Every byte takes its wire time at 115200 baud");
   app.add_option("--seed", config.seed, "Seed of the dump shuffle and the line noise");
@@ -28,12 +33,17 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_flag("--silent", faults.silent, "Fault: answer nothing, echo nothing");
   std::optional<unsigned> wrongEcho;
   std::string wrongEchoCommand;
-  app.add_option("--wrong-echo", wrongEcho, "Fault: echo this character wrongly (index over the session, or in --wrong-echo-command)");
-  app.add_option("--wrong-echo-command", wrongEchoCommand, "Count --wrong-echo from the start of this command");
+  app.add_option(
+      "--wrong-echo", wrongEcho,
+      "Fault: echo this character wrongly (index over the session, or in --wrong-echo-command)");
+  app.add_option("--wrong-echo-command", wrongEchoCommand,
+                 "Count --wrong-echo from the start of this command");
   app.add_flag("--bad-version-crc", faults.versionBadCrc, "Fault: wrong CRC on the version reply");
   std::optional<unsigned> reportedType;
-  app.add_option("--report-flash-type", reportedType, "Fault: report this flash type")->check(CLI::Range(0, 255));
-  app.add_option("--version-length", faults.versionLength, "Fault: version reply with this payload length L");
+  app.add_option("--report-flash-type", reportedType, "Fault: report this flash type")
+      ->check(CLI::Range(0, 255));
+  app.add_option("--version-length", faults.versionLength,
+                 "Fault: version reply with this payload length L");
   std::vector<unsigned> nakOnce, nakTwice, strayFrames;
   char strayByte = 'X';
   app.add_option("--nak-frame", nakOnce, "Fault: answer frame N with 'E' once");
@@ -43,22 +53,28 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   std::optional<unsigned> burnErrorAfter;
   std::string burnErrorAddress = "00A1B2";
   app.add_option("--burn-error-after", burnErrorAfter, "Fault: burn error after this many KiB");
-  app.add_option("--burn-error-address", burnErrorAddress, "Six-character address of the burn error")
+  app.add_option("--burn-error-address", burnErrorAddress,
+                 "Six-character address of the burn error")
       ->capture_default_str();
-  app.add_option("--dump-bad-crc", faults.dumpBadCrcBlock, "Fault: dump block (KiB address) sent once with a bad CRC");
+  app.add_option("--dump-bad-crc", faults.dumpBadCrcBlock,
+                 "Fault: dump block (KiB address) sent once with a bad CRC");
   app.add_flag("--dump-shuffle", faults.dumpShuffle, "Fault: dump blocks in a seeded random order");
   app.add_option("--dump-total", faults.dumpTotal, "Fault: announce this dump total");
   std::optional<std::uint32_t> badLength;
   unsigned badLengthBlock = 0;
   app.add_option("--dump-bad-length", badLength, "Fault: send one dump block with this length");
-  app.add_option("--dump-bad-length-at", badLengthBlock, "Block (KiB address) of --dump-bad-length");
+  app.add_option("--dump-bad-length-at", badLengthBlock,
+                 "Block (KiB address) of --dump-bad-length");
   std::string noiseDirection = "both";
-  app.add_option("--noise-flip", faults.noise.flipRate, "Line noise: chance per byte of a flipped bit")
+  app.add_option("--noise-flip", faults.noise.flipRate,
+                 "Line noise: chance per byte of a flipped bit")
       ->check(CLI::Range(0.0, 1.0));
-  app.add_option("--noise-drop", faults.noise.dropRate, "Line noise: chance per byte of a lost byte")
+  app.add_option("--noise-drop", faults.noise.dropRate,
+                 "Line noise: chance per byte of a lost byte")
       ->check(CLI::Range(0.0, 1.0));
   app.add_option("--noise-direction", noiseDirection, "Line noise direction")
-      ->check(CLI::IsMember({"to-receiver", "from-receiver", "both"}))->capture_default_str();
+      ->check(CLI::IsMember({"to-receiver", "from-receiver", "both"}))
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);

@@ -1,5 +1,6 @@
 // Time on the simulated line: a monotonic clock in nanoseconds, the wire time of one character,
-// and a sleep to an absolute deadline (so that pacing never drifts, whatever each sleep overshoots).
+// and a sleep to an absolute deadline (so that pacing never drifts, whatever each sleep
+// overshoots).
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,8 @@ void WireLog::Byte(Nanos time, Direction direction, std::uint8_t byte) {
   if (!m_file.is_open()) {
     return;
   }
-  if (!m_lineBytes.empty() && (m_lineDirection != direction || m_lineBytes.size() == kBytesPerLine)) {
+  if (!m_lineBytes.empty() &&
+      (m_lineDirection != direction || m_lineBytes.size() == kBytesPerLine)) {
     FlushTextLine();
   }
   if (m_lineBytes.empty()) {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "image/image_block.h"
-#include "state/plan_step.h"
-#include "state/stb_block.h"
-#include "serial/serial_port.h"
 #include "base/event.h"
 #include "base/file.h"
 #include "base/run_control.h"
 #include "base/wizard_view.h"
+#include "image/image_block.h"
+#include "serial/serial_port.h"
+#include "state/plan_step.h"
+#include "state/stb_block.h"
 
 namespace stb {
 
@@ -31,11 +31,11 @@ class CWorker;  // base/worker.h
 // Settings of the source page (page 1).
 struct CSourceSettings {
   int m_nBaud = 115200;
-  int m_nMaxImage = 0;        // set to 0x200000 when an image file has been opened
-  CFile m_File;               // the image file (read) or the dump file (written)
-  int m_nPort = 0;            // 0-based port choice; the port used is number m_nPort + 1
+  int m_nMaxImage = 0;          // set to 0x200000 when an image file has been opened
+  CFile m_File;                 // the image file (read) or the dump file (written)
+  int m_nPort = 0;              // 0-based port choice; the port used is number m_nPort + 1
   std::string m_strPortDevice;  // when not empty, the device path opened instead of m_nPort
-  int m_nType = -1;           // upgrade-type list position, -1 for none
+  int m_nType = -1;             // upgrade-type list position, -1 for none
   std::string m_strPath;
   int m_bDumpMode = 0;
   int m_bUpgradeMode = 1;

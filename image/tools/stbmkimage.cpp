@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "image/image_builder.h"
 #include "image/image_block.h"
+#include "image/image_builder.h"
 
 namespace {
 

@@ -20,9 +20,9 @@ TEST_F(CliTest, CtrlCDuringTransferSendsTheAbortMarker) {
   config.paced = true;  // a transfer of some seconds, to be interrupted
   sim::SimReceiver receiver(std::move(config));
 
-  CStbflashProcess run({"upgrade", kTestTiming, "--port", receiver.DevicePath(), "--type",
-                        "allcode", image},
-                       Folder());
+  CStbflashProcess run(
+      {"upgrade", kTestTiming, "--port", receiver.DevicePath(), "--type", "allcode", image},
+      Folder());
   ASSERT_TRUE(receiver.Log().WaitForEvent("frame 2 ok", 20s));
   run.Signal(SIGINT);
   const Finished finished = run.Wait(10s);
@@ -36,7 +36,8 @@ TEST_F(CliTest, CtrlCDuringTransferSendsTheAbortMarker) {
   EXPECT_EQ(std::string(got.end() - 8, got.end()), "NEGS_MUK");
 
   // The line and the receiver are fine for the next run.
-  const Finished dump = Run({"dump", kTestTiming, "--port", receiver.DevicePath(), m_dir.Path("d.bin")});
+  const Finished dump =
+      Run({"dump", kTestTiming, "--port", receiver.DevicePath(), m_dir.Path("d.bin")});
   EXPECT_EQ(dump.exitCode, 0) << dump.err;
 }
 

@@ -30,7 +30,8 @@ inline sim::SimConfig Receiver(sim::Bytes flash = {}) {
 }
 
 // An image of three blocks (loader, main code, data) about dataBytes long.
-std::vector<std::uint8_t> SmallImage(std::uint32_t dataBytes = 6000, std::uint32_t mainId = 0x01FE0001u);
+std::vector<std::uint8_t> SmallImage(std::uint32_t dataBytes = 6000,
+                                     std::uint32_t mainId = 0x01FE0001u);
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 

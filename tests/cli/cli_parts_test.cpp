@@ -20,9 +20,12 @@ TEST(PortArgument, DevicePathOrPositionInTheList) {
     std::string fileTag;
   };
   const std::vector<Case> cases = {
-      {"/dev/pts/7", "/dev/pts/7", "7"},     {"COM12", "COM12", "COM12"},
-      {"1", "/dev/ttyUSB0", "1"},            {"0", "/dev/ttyS0", "0"},
-      {"2", "", ""},                         {"", "", ""},
+      {"/dev/pts/7", "/dev/pts/7", "7"},
+      {"COM12", "COM12", "COM12"},
+      {"1", "/dev/ttyUSB0", "1"},
+      {"0", "/dev/ttyS0", "0"},
+      {"2", "", ""},
+      {"", "", ""},
       {"99999999999999999999", "", ""},
   };
   for (const Case& c : cases) {
@@ -62,7 +65,9 @@ TEST(ProgressDisplay, PlainOutputHasOneLinePerTenPercent) {
   while (std::fgets(buffer, sizeof buffer, out) != nullptr) lines.emplace_back(buffer);
   ASSERT_EQ(lines.size(), 11u);
   for (int decade = 1; decade <= 10; ++decade) {
-    EXPECT_EQ(lines[static_cast<std::size_t>(decade - 1)].rfind("loading " + std::to_string(decade * 10) + "%", 0), 0u)
+    EXPECT_EQ(lines[static_cast<std::size_t>(decade - 1)].rfind(
+                  "loading " + std::to_string(decade * 10) + "%", 0),
+              0u)
         << lines[static_cast<std::size_t>(decade - 1)];
   }
   EXPECT_EQ(lines.back().rfind("loading: 100%", 0), 0u) << lines.back();

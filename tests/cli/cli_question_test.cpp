@@ -29,7 +29,7 @@ TEST_F(CliTest, BlockListQuestionAnswers) {
     SCOPED_TRACE(c.said);
     sim::SimReceiver receiver(Receiver(old));
     std::vector<std::string> args{"upgrade", kTestTiming, "--port", receiver.DevicePath(),
-                                  "--type", "data", image};
+                                  "--type",  "data",      image};
     args.insert(args.end(), c.answer.begin(), c.answer.end());
     const Finished run = Run(args);
     EXPECT_EQ(run.exitCode, c.exitCode);

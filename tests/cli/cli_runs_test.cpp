@@ -15,7 +15,8 @@ TEST_F(CliTest, UpgradeThenDumpHoldsWhatWasSent) {
   sim::SimReceiver receiver(Receiver());
   const std::string port = receiver.DevicePath();
 
-  const Finished upgrade = Run({"upgrade", kTestTiming, "--port", port, "--type", "allcode", image});
+  const Finished upgrade =
+      Run({"upgrade", kTestTiming, "--port", port, "--type", "allcode", image});
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.err;
   EXPECT_EQ(upgrade.err, "");
   EXPECT_NE(upgrade.out.find("upgraded receiver 1"), std::string::npos) << upgrade.out;
@@ -46,22 +47,44 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
     std::string message;  // expected at the start of the error stream
   };
   const std::vector<Case> cases = {
-      {"illegal image", nullptr, {"upgrade", "--port", "PORT", "--type", "allcode", illegal}, 2,
+      {"illegal image",
+       nullptr,
+       {"upgrade", "--port", "PORT", "--type", "allcode", illegal},
+       2,
        "Error: File format illegal, please check it!\n"},
-      {"missing image", nullptr, {"upgrade", "--port", "PORT", "--type", "allcode", m_dir.Path("none.bin")}, 2,
+      {"missing image",
+       nullptr,
+       {"upgrade", "--port", "PORT", "--type", "allcode", m_dir.Path("none.bin")},
+       2,
        "Warning: Can not open file!\n"},
-      {"unknown type", nullptr, {"upgrade", "--port", "PORT", "--type", "kernel", image}, 2,
+      {"unknown type",
+       nullptr,
+       {"upgrade", "--port", "PORT", "--type", "kernel", image},
+       2,
        "stbflash: the image offers no upgrade type \"kernel\""},
-      {"port not there", nullptr, {"upgrade", "--port", "/dev/no-such-tty", "--type", "allcode", image}, 2,
+      {"port not there",
+       nullptr,
+       {"upgrade", "--port", "/dev/no-such-tty", "--type", "allcode", image},
+       2,
        "Error: Can not open serial port!\n"},
-      {"port position not there", nullptr, {"dump", "--port", "999", m_dir.Path("d.bin")}, 2,
+      {"port position not there",
+       nullptr,
+       {"dump", "--port", "999", m_dir.Path("d.bin")},
+       2,
        "stbflash: no port at position 999"},
       {"no port", nullptr, {"dump", m_dir.Path("d.bin")}, 2, "--port is required"},
-      {"burn error", [](sim::SimConfig& c) { c.faults.burnError = sim::BurnError{4, "00A1B2"}; },
-       {"upgrade", "--port", "PORT", "--type", "allcode", image}, 1,
+      {"burn error",
+       [](sim::SimConfig& c) {
+         c.faults.burnError = sim::BurnError{4, "00A1B2"};
+       },
+       {"upgrade", "--port", "PORT", "--type", "allcode", image},
+       1,
        "Error: Burn Flash error, error address:00A1B2\n"},
-      {"unknown flash type", [](sim::SimConfig& c) { c.faults.reportedFlashType = 0; },
-       {"upgrade", "--port", "PORT", "--type", "allcode", image}, 1, "Error: STB flash type unknown\n"},
+      {"unknown flash type",
+       [](sim::SimConfig& c) { c.faults.reportedFlashType = 0; },
+       {"upgrade", "--port", "PORT", "--type", "allcode", image},
+       1,
+       "Error: STB flash type unknown\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ TEST_F(CliTest, TwoReceiversDumpedAtOnce) {
                             second.DevicePath(), m_dir.Path("flash.bin")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto fileOf = [&](const sim::SimReceiver& r) {
-    return m_dir.Path("flash-" + std::filesystem::path(r.DevicePath()).filename().string() + ".bin");
+    return m_dir.Path("flash-" + std::filesystem::path(r.DevicePath()).filename().string() +
+                      ".bin");
   };
   EXPECT_EQ(ReadFile(fileOf(first)), first.Flash());
   EXPECT_EQ(ReadFile(fileOf(second)), second.Flash());
@@ -31,9 +32,9 @@ TEST_F(CliTest, OneStationFailingGivesTheWorstExitCodeAndSparesTheOther) {
   sim::SimConfig failing = Receiver();
   failing.faults.burnError = sim::BurnError{4, "00A1B2"};
   sim::SimReceiver bad(std::move(failing));
-  const Finished run = Run({"upgrade", kTestTiming, "--port", good.DevicePath(), "--port",
-                            bad.DevicePath(), "--port", "/dev/no-such-tty", "--type", "allcode",
-                            image});
+  const Finished run =
+      Run({"upgrade", kTestTiming, "--port", good.DevicePath(), "--port", bad.DevicePath(),
+           "--port", "/dev/no-such-tty", "--type", "allcode", image});
   EXPECT_EQ(run.exitCode, 2) << run.err;  // the port that can't be opened is the worst
   EXPECT_EQ(good.Counters().burns, 1u);
   EXPECT_NE(run.err.find(bad.DevicePath() + ": Error: Burn Flash error, error address:00A1B2"),

@@ -35,7 +35,8 @@ TEST_F(CliTest, TraceHoldsEveryByteInBothDirections) {
     lastTime = time;
     std::istringstream hex(m[4].str());
     unsigned byte = 0;
-    while (hex >> std::hex >> byte) (m[3].str() == ">" ? sent : received) += static_cast<char>(byte);
+    while (hex >> std::hex >> byte)
+      (m[3].str() == ">" ? sent : received) += static_cast<char>(byte);
     ++lines;
   }
   EXPECT_GT(lines, 0);

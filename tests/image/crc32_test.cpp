@@ -57,7 +57,8 @@ TEST_F(Crc32Test, BuildingTheTableAgainGivesTheSameTable) {
   std::array<std::uint32_t, 256> first{};
   for (int i = 0; i < 256; ++i) first[static_cast<std::size_t>(i)] = CrcTableEntry(i);
   CrcMakeTable();
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(CrcTableEntry(i), first[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(CrcTableEntry(i), first[static_cast<std::size_t>(i)]) << i;
 }
 
 }  // namespace

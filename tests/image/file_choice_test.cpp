@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "image/image_builder.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "image/image_builder.h"
 #include "state/upgrade_state.h"
 #include "tests/image/temp_dir.h"
 #include "tests/support/recording_view.h"

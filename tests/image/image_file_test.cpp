@@ -33,7 +33,8 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 Bytes Blocks(int count) {
   CImageBuilder b;
   b.Block(kFirstId, "loader");
-  for (int i = 1; i < count; ++i) b.BlockOfSize(ComplementId(static_cast<std::uint8_t>(i), 1), "b", 40);
+  for (int i = 1; i < count; ++i)
+    b.BlockOfSize(ComplementId(static_cast<std::uint8_t>(i), 1), "b", 40);
   return b.Build();
 }
 
@@ -55,40 +56,81 @@ TEST(ValidateImage, ChainRules) {
       {"empty file", {}, 0},
       {"shorter than a header", Cut(CImageBuilder().Block(kFirstId, "x").NoCrc().Build(), 127), 0},
       {"one block", CImageBuilder().Block(kFirstId, "only").Build(), 1},
-      {"one block read in several pieces", CImageBuilder().BlockOfSize(kFirstId, "x", 5000).Build(), 1},
+      {"one block read in several pieces", CImageBuilder().BlockOfSize(kFirstId, "x", 5000).Build(),
+       1},
       {"two blocks", twoBlocks, 2},
       {"any first id", CImageBuilder().Block(0x05FB0000u, "a").Block(kCodeId, "b").Build(), 2},
       {"first id of ones", CImageBuilder().Block(0xFFFFFFFFu, "a").Block(kCodeId, "b").Build(), 2},
       {"0x05FA0001 later", CImageBuilder().Block(kFirstId, "a").Block(0x05FA0001u, "s").Build(), 2},
       {"0x00FF0000 later", CImageBuilder().Block(kFirstId, "a").Block(0x00FF0000u, "s").Build(), 2},
       {"0x05FB0000 later", CImageBuilder().Block(kFirstId, "a").Block(0x05FB0000u, "s").Build(), 0},
-      {"wrong crc, first block", CImageBuilder().Block(kFirstId, "a").WrongCrc().Block(kCodeId, "b").Build(), 0},
-      {"wrong crc, last block", CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "b").WrongCrc().Build(), 0},
+      {"wrong crc, first block",
+       CImageBuilder().Block(kFirstId, "a").WrongCrc().Block(kCodeId, "b").Build(), 0},
+      {"wrong crc, last block",
+       CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "b").WrongCrc().Build(), 0},
       {"NCRC last block longer than the file",
-       CImageBuilder().Block(kFirstId, "a").BlockOfSize(kCodeId, "b", 100).Length(0x100000).NoCrc().Build(), 2},
+       CImageBuilder()
+           .Block(kFirstId, "a")
+           .BlockOfSize(kCodeId, "b", 100)
+           .Length(0x100000)
+           .NoCrc()
+           .Build(),
+       2},
       {"crc last block longer than the file",
-       CImageBuilder().Block(kFirstId, "a").BlockOfSize(kCodeId, "b", 100).Length(0x100000).Build(), 0},
+       CImageBuilder().Block(kFirstId, "a").BlockOfSize(kCodeId, "b", 100).Length(0x100000).Build(),
+       0},
       {"next = length + 16",
-       CImageBuilder().BlockOfSize(kFirstId, "a", 100).Next(16 + 212).Block(kCodeId, "b").Build(), 2},
+       CImageBuilder().BlockOfSize(kFirstId, "a", 100).Next(16 + 212).Block(kCodeId, "b").Build(),
+       2},
       {"next = length + 15",
-       CImageBuilder().BlockOfSize(kFirstId, "a", 100).Next(15 + 212).Block(kCodeId, "b").Build(), 0},
+       CImageBuilder().BlockOfSize(kFirstId, "a", 100).Next(15 + 212).Block(kCodeId, "b").Build(),
+       0},
       {"NCRC block longer than its next",
-       CImageBuilder().Block(kFirstId, "a").Length(200).NoCrc().Next(128).Block(kCodeId, "b").Build(), 0},
-      {"gap between blocks", CImageBuilder().Block(kFirstId, "a").Gap(3000).Block(kCodeId, "b").Build(), 2},
+       CImageBuilder()
+           .Block(kFirstId, "a")
+           .Length(200)
+           .NoCrc()
+           .Next(128)
+           .Block(kCodeId, "b")
+           .Build(),
+       0},
+      {"gap between blocks",
+       CImageBuilder().Block(kFirstId, "a").Gap(3000).Block(kCodeId, "b").Build(), 2},
       {"next beyond the file", CImageBuilder().Block(kFirstId, "a").Next(4096).Build(), 0},
       {"next 0 ends the chain early",
-       CImageBuilder().Block(kFirstId, "a").Next(0).Block(kCodeId, "b").Block(0x12345678u, "junk").Build(), 1},
-      {"trailing bytes", CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "b").Trailing(Bytes(777, 0x42)).Build(), 2},
+       CImageBuilder()
+           .Block(kFirstId, "a")
+           .Next(0)
+           .Block(kCodeId, "b")
+           .Block(0x12345678u, "junk")
+           .Build(),
+       1},
+      {"trailing bytes",
+       CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "b").Trailing(Bytes(777, 0x42)).Build(),
+       2},
       {"file ends at the last header", endsAtHeader, 2},
       {"file one byte short of the last header", Cut(endsAtHeader, endsAtHeader.size() - 1), 0},
       {"NCRC file ends at the last header", ncrcEndsAtHeader, 2},
-      {"NCRC file one byte short of the last header", Cut(ncrcEndsAtHeader, ncrcEndsAtHeader.size() - 1), 0},
+      {"NCRC file one byte short of the last header",
+       Cut(ncrcEndsAtHeader, ncrcEndsAtHeader.size() - 1), 0},
       {"16 blocks", Blocks(16), 16},
       {"17 blocks overflow the table", Blocks(17), 0},
       {"NCRC length wraps 32 bits",
-       CImageBuilder().Block(kFirstId, "a").Length(wrap).NoCrc().Next(128).Block(kCodeId, "b").Build(), 0},
+       CImageBuilder()
+           .Block(kFirstId, "a")
+           .Length(wrap)
+           .NoCrc()
+           .Next(128)
+           .Block(kCodeId, "b")
+           .Build(),
+       0},
       {"crc block end wraps 32 bits",
-       CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "b").Length(0xFFFFFFFFu - 128 - 16 + 1).Build(), 0},
+       CImageBuilder()
+           .Block(kFirstId, "a")
+           .Block(kCodeId, "b")
+           .Length(0xFFFFFFFFu - 128 - 16 + 1)
+           .Build(),
+       0},
   };
   for (const ValidationCase& c : cases) {
     EXPECT_EQ(Validate(c.bytes), c.blocks) << c.what;
@@ -103,7 +145,8 @@ TEST(ValidateImage, NextIsBoundedByTheLargestDistance) {
   };
   for (const Case& c : {Case{0x200000, kMaxImageNext, 2}, Case{0x200001, kMaxImageNext, 0},
                         Case{0x1000, 0x1000, 2}, Case{0x1000, 0xFFF, 0}}) {
-    const Bytes bytes = CImageBuilder().Block(kFirstId, "a").Next(c.next).Block(kCodeId, "b").Build();
+    const Bytes bytes =
+        CImageBuilder().Block(kFirstId, "a").Next(c.next).Block(kCodeId, "b").Build();
     EXPECT_EQ(Validate(bytes, c.maxNext), c.blocks) << std::hex << c.next << " max " << c.maxNext;
   }
 }
@@ -113,8 +156,10 @@ TEST(ValidateImage, NextIsBoundedByTheLargestDistance) {
 TEST(ValidateImage, OneChangedByteBreaksOnlyWhatACrcCovers) {
   CImageBuilder builder;
   builder.BlockOfSize(kFirstId, "loader", 200, 1)
-      .BlockOfSize(kCodeId, "maincode", 3000, 2).Gap(100)
-      .BlockOfSize(kDataId, "channels", 300, 3).NoCrc()
+      .BlockOfSize(kCodeId, "maincode", 3000, 2)
+      .Gap(100)
+      .BlockOfSize(kDataId, "channels", 300, 3)
+      .NoCrc()
       .BlockOfSize(ComplementId(0x03, 1), "logo", 500, 4)
       .Trailing(Bytes(50, 0));
   const Bytes good = builder.Build();
@@ -167,8 +212,10 @@ Table Load(const Bytes& bytes, int n) {
 TEST(LoadImageBlocks, EntriesFollowTheChain) {
   const Bytes bytes = CImageBuilder()
                           .BlockOfSize(kFirstId, "loader", 100)
-                          .BlockOfSize(kCodeId, "maincode", 1000).Gap(24)
-                          .BlockOfSize(kDataId, "fonts", 2000).NoCrc()
+                          .BlockOfSize(kCodeId, "maincode", 1000)
+                          .Gap(24)
+                          .BlockOfSize(kDataId, "fonts", 2000)
+                          .NoCrc()
                           .BlockOfSize(ComplementId(0x03, 7), "logo", 50)
                           .Build();
   ASSERT_EQ(Validate(bytes), 4);
@@ -213,10 +260,13 @@ TEST(LoadImageBlocks, AllcodeEntryOfShortImages) {
   const std::vector<Case> cases = {
       // A single block is its own "allcode": the whole block is sent.
       {"one block", CImageBuilder().BlockOfSize(kFirstId, "only", 500).Build(), 0, 612},
-      {"one NCRC block", CImageBuilder().Block(kFirstId, "only").Length(9000).NoCrc().Build(), 0, 9000},
-      {"two blocks", CImageBuilder().BlockOfSize(kFirstId, "a", 10).Block(kCodeId, "b").Build(), 138, 128},
+      {"one NCRC block", CImageBuilder().Block(kFirstId, "only").Length(9000).NoCrc().Build(), 0,
+       9000},
+      {"two blocks", CImageBuilder().BlockOfSize(kFirstId, "a", 10).Block(kCodeId, "b").Build(),
+       138, 128},
       {"two blocks with a gap",
-       CImageBuilder().BlockOfSize(kFirstId, "a", 10).Gap(62).Block(kCodeId, "b").Build(), 200, 128},
+       CImageBuilder().BlockOfSize(kFirstId, "a", 10).Gap(62).Block(kCodeId, "b").Build(), 200,
+       128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,12 +310,13 @@ TEST(LoadImageBlocks, LeavesWhatItDoesNotOwnAlone) {
 
   LoadImageBlocks(source, 2, t);
   EXPECT_EQ(t[1].name, "b");
-  EXPECT_EQ(t[2].name, "old");  // beyond n
+  EXPECT_EQ(t[2].name, "old");                       // beyond n
   for (const auto& e : t) EXPECT_EQ(e.selected, 1);  // the upgrade-type rule owns `selected`
 }
 
 TEST(LoadImageBlocks, NeverWritesPastTheTable) {
-  // Seventeen blocks in a chain and a count larger than the table: the pass stops at the table's end.
+  // Seventeen blocks in a chain and a count larger than the table: the pass stops at the table's
+  // end.
   const Bytes bytes = Blocks(17);
   std::array<ImageBlock, kMaxImageBlocks + 1> storage{};
   storage.back().name = "guard";

@@ -45,25 +45,27 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 TEST(InfoCommand, ListsBlocksAndUpgradeTypes) {
   test::TempDir dir;
-  const std::string path = dir.Write("image.bin", CImageBuilder()
-                                                      .Block(0x00FF0001u, "loader")
-                                                      .BlockOfSize(0x05FA0001u, "serial", 16)
-                                                      .BlockOfSize(ComplementId(1, 1), "maincode", 100)
-                                                      .Build());
+  const std::string path =
+      dir.Write("image.bin", CImageBuilder()
+                                 .Block(0x00FF0001u, "loader")
+                                 .BlockOfSize(0x05FA0001u, "serial", 16)
+                                 .BlockOfSize(ComplementId(1, 1), "maincode", 100)
+                                 .Build());
   const Outcome run = RunStbflash(dir, "info " + Quoted(path));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, path + ": 3 blocks\n"
-                            "\n"
-                            "block  id          length      next        offset      name\n"
-                            "    0  0x00FF0001  256         0x00000080  0x00000080  allcode\n"
-                            "    1  0x05FA0001  128         0x00000090  0x00000080  serial\n"
-                            "    2  0x01FE0001  212         0x00000000  0x00000110  maincode\n"
-                            "\n"
-                            "type   block  name\n"
-                            "    0      0  allcode\n"
-                            "    1      2  maincode\n"
-                            "    2      3  allcode + bootloader\n");
+  EXPECT_EQ(run.out, path +
+                         ": 3 blocks\n"
+                         "\n"
+                         "block  id          length      next        offset      name\n"
+                         "    0  0x00FF0001  256         0x00000080  0x00000080  allcode\n"
+                         "    1  0x05FA0001  128         0x00000090  0x00000080  serial\n"
+                         "    2  0x01FE0001  212         0x00000000  0x00000110  maincode\n"
+                         "\n"
+                         "type   block  name\n"
+                         "    0      0  allcode\n"
+                         "    1      2  maincode\n"
+                         "    2      3  allcode + bootloader\n");
 }
 
 TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
@@ -89,8 +91,9 @@ TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
 TEST(InfoCommand, WrongCommandLinesExitTwo) {
   test::TempDir dir;
   const std::string image = Quoted(dir.Write("image.bin", CImageBuilder().Block(1, "x").Build()));
-  for (const std::string& args : {std::string(""), std::string("info"), "info " + image + " " + image,
-                                  std::string("frobnicate"), "info --bogus " + image}) {
+  for (const std::string& args :
+       {std::string(""), std::string("info"), "info " + image + " " + image,
+        std::string("frobnicate"), "info --bogus " + image}) {
     const Outcome run = RunStbflash(dir, args);
     EXPECT_EQ(run.exitCode, 2) << args;
     EXPECT_NE(run.err, "") << args;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace stb::test {
 
 class TempDir {

@@ -36,7 +36,9 @@ std::vector<Listed> Listing(const std::vector<UpgradeTypeEntry>& types) {
 
 TEST(UpgradeTypes, EveryBlockListedInChainOrder) {
   CImageBuilder b;
-  b.Block(0x00FF0001u, "loader").Block(ComplementId(1, 1), "maincode").Block(ComplementId(2, 1), "fonts");
+  b.Block(0x00FF0001u, "loader")
+      .Block(ComplementId(1, 1), "maincode")
+      .Block(ComplementId(2, 1), "fonts");
   int n = 0;
   const Table t = LoadTable(b, n);
   ASSERT_EQ(n, 3);
@@ -66,7 +68,8 @@ TEST(UpgradeTypes, HeldBackBlocksKeepPositionsOnTheirBlocks) {
     int position;
     int block;
   };
-  for (const Case& c : {Case{-1, -1}, Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 5}, Case{4, -1}}) {
+  for (const Case& c :
+       {Case{-1, -1}, Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 5}, Case{4, -1}}) {
     EXPECT_EQ(TypeBlockIndex(types, c.position), c.block) << "position " << c.position;
   }
 }

@@ -52,7 +52,8 @@ Outcome Feed(std::uint32_t address, std::uint32_t length, const Bytes& line,
 
 Bytes WithCrc(Bytes data) {
   const std::uint32_t crc = Crc32Of(data.data(), static_cast<std::int32_t>(data.size()));
-  for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<std::uint8_t>(crc >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    data.push_back(static_cast<std::uint8_t>(crc >> shift));
   return data;
 }
 
@@ -121,11 +122,11 @@ TEST_F(DumpBlockTest, LengthsThatDoNotFitAreReadOffTheLineAndRejected) {
     std::size_t consumed;  // bytes taken off the line
   };
   const Case cases[] = {
-      {1025, 1025 + 4, 1025 + 4},          // data and CRC of a block too long for the buffer
-      {1025, 12, 12},                      // or a blank marker: reading stops at the first gap
-      {5, 5 + 4, 9},                       // a short data block sends fewer than 12 bytes
+      {1025, 1025 + 4, 1025 + 4},  // data and CRC of a block too long for the buffer
+      {1025, 12, 12},              // or a blank marker: reading stops at the first gap
+      {5, 5 + 4, 9},               // a short data block sends fewer than 12 bytes
       {0, 12, 12},
-      {0xFFFFFFFF, 70000, 0x10000 + 4},    // absurd lengths: no more than 64 KiB and a CRC
+      {0xFFFFFFFF, 70000, 0x10000 + 4},  // absurd lengths: no more than 64 KiB and a CRC
   };
   for (const Case& c : cases) {
     const Outcome out = Feed(1, c.length, Pattern(c.offered));
@@ -136,7 +137,7 @@ TEST_F(DumpBlockTest, LengthsThatDoNotFitAreReadOffTheLineAndRejected) {
 }
 
 TEST_F(DumpBlockTest, ABlockBeyondThe32BitFlashSpaceIsRejected) {
-  EXPECT_TRUE(Feed(0x3FFFFF, 1024, kMarker).accepted);   // ends exactly at 4 GiB
+  EXPECT_TRUE(Feed(0x3FFFFF, 1024, kMarker).accepted);  // ends exactly at 4 GiB
   EXPECT_FALSE(Feed(0x400000, 1024, kMarker).accepted);
 }
 
@@ -154,8 +155,7 @@ TEST(DumpCoverage, CompleteOnlyOnceEveryKilobyteBelowTheTotalIsStored) {
       {2048, 1024, false},  // the last block first: not the end of the dump
       {0, 512, false},      // too short to cover its kilobyte
       {8192, 1024, false},  // beyond the total: stored in the file, counts for nothing
-      {0, 1024, false},
-      {0, 1024, false},     // the same block again counts once
+      {0, 1024, false},    {0, 1024, false},  // the same block again counts once
       {1024, 1024, true},
   };
   for (const auto& step : steps) {

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "image/image_builder.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "image/image_builder.h"
 #include "protocol/dump.h"
 #include "run/upgrade_worker.h"
 #include "tests/protocol/sim_bench.h"
@@ -81,7 +81,8 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
     // The acknowledgements of the block at address 1 as they went out.
     const Bytes host = bench.HostBytes();
     EXPECT_TRUE(Contains(host, "\x4F\x00\x00\x00\x01\xFF\x11\x89\x67"sv));
-    EXPECT_EQ(Contains(host, "\x45\x00\x00\x00\x01\x2C\xE2\x41\x7B"sv), c.faults.dumpBadCrcBlock == 1u);
+    EXPECT_EQ(Contains(host, "\x45\x00\x00\x00\x01\x2C\xE2\x41\x7B"sv),
+              c.faults.dumpBadCrcBlock == 1u);
   }
 }
 
@@ -92,8 +93,8 @@ TEST(Dump, SmallTotalsEndEarlyWithoutDividingByZero) {
     std::vector<int> bar;
   };
   const Case cases[] = {
-      {0, 0, {0}},            // nothing asked for: an empty file
-      {50, 1024, {0, 100}},   // below 100: the first block ends it and shows 100
+      {0, 0, {0}},           // nothing asked for: an empty file
+      {50, 1024, {0, 100}},  // below 100: the first block ends it and shows 100
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
@@ -130,7 +131,8 @@ TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {
   const Bytes kept = SimBench::ReadFile(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous dump");
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir)) ++files;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir))
+    ++files;
   EXPECT_EQ(files, 1u) << "the partial dump is gone";
   EXPECT_TRUE(bench.view.Enabled(kBtnBack));
   EXPECT_FALSE(bench.view.Enabled(kBtnCancel));
@@ -154,7 +156,8 @@ TEST(Dump, ADumpThatCannotBePutInPlaceFails) {
   EXPECT_TRUE(bench.view.Enabled(kBtnBack));
   EXPECT_FALSE(bench.view.Enabled(kBtnFinish));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir)) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir))
+    ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }
 

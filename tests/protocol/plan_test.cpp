@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/upgrade_plan.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
 
@@ -27,12 +27,14 @@ struct Block {
 
 // Image entries 0..3 (entry 0 is "allcode"), and a receiver holding the same chain with blocks of
 // other lengths, so moved and sent steps count differently in the totals.
-const std::vector<Block> kImage = {
-    {0x01FE0000, 0x2F80, 0x80}, {0x02FD0000, 0x0F00, 0x1000}, {0x03FC0000, 0x0700, 0x800},
-    {0x04FB0000, 0x0300, 0}};
-const std::vector<Block> kReceiver = {
-    {0x01FE0000, 0x60, 0x80}, {0x02FD0000, 0x0E00, 0x1000}, {0x03FC0000, 0x0600, 0x800},
-    {0x04FB0000, 0x0200, 0}};
+const std::vector<Block> kImage = {{0x01FE0000, 0x2F80, 0x80},
+                                   {0x02FD0000, 0x0F00, 0x1000},
+                                   {0x03FC0000, 0x0700, 0x800},
+                                   {0x04FB0000, 0x0300, 0}};
+const std::vector<Block> kReceiver = {{0x01FE0000, 0x60, 0x80},
+                                      {0x02FD0000, 0x0E00, 0x1000},
+                                      {0x03FC0000, 0x0600, 0x800},
+                                      {0x04FB0000, 0x0200, 0}};
 
 class PlanTest : public testing::Test {
  protected:
@@ -69,7 +71,8 @@ class PlanTest : public testing::Test {
   }
   std::vector<int> Selected() const {
     std::vector<int> marks;
-    for (int i = 0; i < sheet.m_nImageBlocks; ++i) marks.push_back(sheet.m_aImageBlocks[i].selected);
+    for (int i = 0; i < sheet.m_nImageBlocks; ++i)
+      marks.push_back(sheet.m_aImageBlocks[i].selected);
     return marks;
   }
 
@@ -158,20 +161,61 @@ TEST_F(PlanTest, PlansFromImageAndReceiverLists) {
   fiveBlocks.push_back({0x06F90000, 0x10, 0});
 
   const PlanCase cases[] = {
-      {"allcode ignores a receiver of another block count", kImage, fiveBlocks, 0, {}, 1,
-       {{2, 0, 0x80}, {2, 1, 0x1000}, {2, 2, 0x800}, {2, 3, 0}}, ""},
+      {"allcode ignores a receiver of another block count",
+       kImage,
+       fiveBlocks,
+       0,
+       {},
+       1,
+       {{2, 0, 0x80}, {2, 1, 0x1000}, {2, 2, 0x800}, {2, 3, 0}},
+       ""},
       {"two-block image with its one block is planned like allcode",
-       {kImage[0], {0x02FD0000, 0x100, 0}}, fiveBlocks, 1, {}, 1, {{2, 0, 0x80}, {2, 1, 0}}, ""},
-      {"one block: sent in its place, the others kept", kImage, kReceiver, 2, {}, 1,
-       {{2, 0, 0x80}, {1, 1, 0x1000}, {2, 2, 0x800}, {1, 3, 0}}, ""},
-      {"block count differs", kImage, fiveBlocks, 2, {}, 0, {},
+       {kImage[0], {0x02FD0000, 0x100, 0}},
+       fiveBlocks,
+       1,
+       {},
+       1,
+       {{2, 0, 0x80}, {2, 1, 0}},
+       ""},
+      {"one block: sent in its place, the others kept",
+       kImage,
+       kReceiver,
+       2,
+       {},
+       1,
+       {{2, 0, 0x80}, {1, 1, 0x1000}, {2, 2, 0x800}, {1, 3, 0}},
+       ""},
+      {"block count differs",
+       kImage,
+       fiveBlocks,
+       2,
+       {},
+       0,
+       {},
        std::string(text::kBlockNumberNotMatch)},
-      {"next differs, answered Yes", kImage, nextDiffers, 2, kIdYes, 1,
-       {{2, 0, 0x80}, {1, 1, 0x1000}, {2, 2, 0x800}, {1, 3, 0}}, std::string(text::kBlockListNotMatch)},
-      {"next differs, answered No", kImage, nextDiffers, 2, kIdNo, 0, {},
+      {"next differs, answered Yes",
+       kImage,
+       nextDiffers,
+       2,
+       kIdYes,
+       1,
+       {{2, 0, 0x80}, {1, 1, 0x1000}, {2, 2, 0x800}, {1, 3, 0}},
        std::string(text::kBlockListNotMatch)},
-      {"id differs, answered Yes: the chosen block has no receiver counterpart", kImage, idDiffers, 2,
-       kIdYes, 1, {{2, 0, 0x80}, {1, 1, 0x1000}, {1, 2, 0x800}, {1, 3, 0}},
+      {"next differs, answered No",
+       kImage,
+       nextDiffers,
+       2,
+       kIdNo,
+       0,
+       {},
+       std::string(text::kBlockListNotMatch)},
+      {"id differs, answered Yes: the chosen block has no receiver counterpart",
+       kImage,
+       idDiffers,
+       2,
+       kIdYes,
+       1,
+       {{2, 0, 0x80}, {1, 1, 0x1000}, {1, 2, 0x800}, {1, 3, 0}},
        std::string(text::kBlockListNotMatch)},
   };
   for (const PlanCase& c : cases) {
@@ -243,7 +287,7 @@ TEST_F(PlanTest, CompareLooksAtIdsThenNextsAfterTheFirstBlock) {
       {0, 0x12345678, 0x4444, 0},  // block 0 is never compared
       {1, 0x07F80000, 0x1000, 2},
       {2, kReceiver[2].id, 0x900, 3},
-      {3, 0x07F80000, 0x10, 2},    // the id is looked at first
+      {3, 0x07F80000, 0x10, 2},  // the id is looked at first
   };
   for (const Case& c : cases) {
     std::vector<Block> receiver = kReceiver;
@@ -262,10 +306,10 @@ TEST_F(PlanTest, DestroyedSlaveDataAcceptsOnlyAllcodeOrTheWholeFile) {
     bool planned;
   };
   const Case cases[] = {
-      {1, 0, 1, true},    // allcode: planned as usual
-      {1, 4, 1, false},   // whole file: no plan, no fit test
-      {1, 2, 0, false},   // one block: refused
-      {0, 2, 1, true},    // a sound receiver takes one block
+      {1, 0, 1, true},   // allcode: planned as usual
+      {1, 4, 1, false},  // whole file: no plan, no fit test
+      {1, 2, 0, false},  // one block: refused
+      {0, 2, 1, true},   // a sound receiver takes one block
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slave " << c.slave << " position " << c.position);

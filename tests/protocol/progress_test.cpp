@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ui_ids.h"
 #include "protocol/burn_record.h"
 #include "protocol/dump_block.h"
 #include "protocol/progress.h"
-#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
 
@@ -22,8 +22,9 @@ TEST(Progress, ResetPutsBarAndLabelAtZeroBeforeSettingTheRange) {
   sheet.m_pView = &view;
   ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);
   ShowProgress(sheet, kIdcLoadProgress, kIdcLoadPercent, 42);
-  EXPECT_EQ(view.Events(), (std::vector<std::string>{"pos 1012 0", "text 1013 0%", "range 1012 0 100",
-                                                     "pos 1012 42", "text 1013 42%"}));
+  EXPECT_EQ(view.Events(),
+            (std::vector<std::string>{"pos 1012 0", "text 1013 0%", "range 1012 0 100",
+                                      "pos 1012 42", "text 1013 42%"}));
 }
 
 TEST(Progress, TransferPercentWrapsIn32BitsAndNeverShowsAbove100) {
@@ -32,12 +33,12 @@ TEST(Progress, TransferPercentWrapsIn32BitsAndNeverShowsAbove100) {
   };
   const Case cases[] = {
       {512, 1024, 50},
-      {1023, 1024, 99},         // the remainder is dropped
+      {1023, 1024, 99},  // the remainder is dropped
       {1024, 1024, 100},
-      {1034, 1024, 100},        // 100.97: still 100
-      {1035, 1024, 0},          // 101: above 100 counts as 0
-      {5, 0, 0},                // no total: no division
-      {50000000, 100000000, 7}, // the product wraps modulo 2^32
+      {1034, 1024, 100},         // 100.97: still 100
+      {1035, 1024, 0},           // 101: above 100 counts as 0
+      {5, 0, 0},                 // no total: no division
+      {50000000, 100000000, 7},  // the product wraps modulo 2^32
   };
   for (const Case& c : cases) EXPECT_EQ(TransferPercent(c.done, c.total), c.percent) << c.done;
 }
@@ -62,11 +63,10 @@ TEST(BurnRecord, CountIsTheDecimalTextOfTheFirstFourBytesInKilobytes) {
     std::uint32_t bytes;
   };
   const Case cases[] = {
-      {"051299", 512 * 1024},       // the last two bytes are not part of the count
-      {" 12x00", 12 * 1024},        // leading blank, digits up to the first other character
-      {"+7  00", 7 * 1024},
-      {"abcd00", 0},                // no digit
-      {"-001 0", 0u - 1024u},       // a sign is honoured; the percent then counts as 0
+      {"051299", 512 * 1024},  // the last two bytes are not part of the count
+      {" 12x00", 12 * 1024},   // leading blank, digits up to the first other character
+      {"+7  00", 7 * 1024},   {"abcd00", 0},  // no digit
+      {"-001 0", 0u - 1024u},                 // a sign is honoured; the percent then counts as 0
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, 6> r{};
@@ -80,7 +80,7 @@ TEST(BurnRecord, PercentOfTheBytesTotal) {
   EXPECT_EQ(BurnPercent(1048576, 1048576), 100);
   EXPECT_EQ(BurnPercent(1048576 + 1024 * 11, 1048576), 0);  // above 100 shows 0
   EXPECT_EQ(BurnPercent(0u - 1024u, 1048576), 0);
-  EXPECT_EQ(BurnPercent(4096, 0), 0);                      // empty whole-file upgrade
+  EXPECT_EQ(BurnPercent(4096, 0), 0);  // empty whole-file upgrade
 }
 
 TEST(BurnRecord, ErrorAddressIsTheSecondToSeventhByte) {
@@ -99,9 +99,9 @@ TEST(DumpProgress, PercentOfTheTotalWithoutEverDividingByZero) {
   const Case cases[] = {
       {2047u * 1024 + 1024, 2097152, 100},  // divisor 20971: the last block shows 100
       {1048576, 2097152, 50},
-      {10, 50, 0},                          // total below 100: 0 until the end...
-      {50, 50, 100},                        // ...then 100
-      {1024, 150, 100},                     // a block past an odd total shows no more than 100
+      {10, 50, 0},       // total below 100: 0 until the end...
+      {50, 50, 100},     // ...then 100
+      {1024, 150, 100},  // a block past an odd total shows no more than 100
   };
   for (const Case& c : cases) EXPECT_EQ(DumpPercent(c.end, c.total), c.percent) << c.end;
 }

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/file_choice.h"
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "protocol/dump.h"
+#include "protocol/file_choice.h"
 #include "protocol/upgrade_plan.h"
-#include "base/ui_ids.h"
 #include "run/upgrade_worker.h"
 
 namespace stb::test {
@@ -56,7 +56,8 @@ std::vector<ChainEntry> Chain(const Bytes& bytes) {
 void Put(Bytes& flash, std::size_t at, const Bytes& from, std::size_t fromAt, std::size_t count) {
   ASSERT_LE(at + count, flash.size());
   ASSERT_LE(fromAt + count, from.size());
-  std::copy_n(from.begin() + static_cast<long>(fromAt), count, flash.begin() + static_cast<long>(at));
+  std::copy_n(from.begin() + static_cast<long>(fromAt), count,
+              flash.begin() + static_cast<long>(at));
 }
 
 }  // namespace
@@ -84,7 +85,8 @@ SimBench::~SimBench() {
 void SimBench::LoadImage(const Bytes& image) {
   const std::string path = Path("image.bin");
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
   ASSERT_EQ(ChooseImageFile(sheet, path), FileChoice::Loaded);
 }
 

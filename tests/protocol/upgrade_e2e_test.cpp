@@ -3,11 +3,11 @@
 // says the flash must now hold.
 #include <gtest/gtest.h>
 
+#include "base/texts.h"
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "protocol/burn.h"
 #include "protocol/burn_record.h"
-#include "base/texts.h"
-#include "base/ui_ids.h"
 #include "tests/protocol/sim_bench.h"
 
 namespace stb::test {
@@ -76,8 +76,8 @@ TEST_P(UpgradeTypes, ReceiverGetsThePlanAndItsFlashEndsAsTheImageSays) {
   const RecordingView& view = bench.view;
   EXPECT_EQ(view.Posts(), (std::vector<std::pair<Window, unsigned>>{
                               {Window::Page2, WM_TRANSFER_DONE}, {Window::Page3, WM_BURN_DONE}}));
-  for (int id : {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcBurnWarning,
-                 kIdcBurnSucceeded})
+  for (int id :
+       {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcBurnWarning, kIdcBurnSucceeded})
     EXPECT_TRUE(view.Visible(id)) << id;
   EXPECT_FALSE(view.Visible(kIdcTransferFailed));
   EXPECT_FALSE(view.Visible(kIdcBurnFailed));
@@ -100,7 +100,8 @@ TEST_P(UpgradeTypes, ReceiverGetsThePlanAndItsFlashEndsAsTheImageSays) {
       break;
     case UpgradeKind::OneBlock:
       expected.push_back(Transfer(blocks[0]));
-      expected.push_back("move " + std::to_string(blocks[1].id) + " " + std::to_string(blocks[1].next));
+      expected.push_back("move " + std::to_string(blocks[1].id) + " " +
+                         std::to_string(blocks[1].next));
       expected.push_back(Transfer(blocks[2]));
       expected.push_back("move " + std::to_string(blocks[3].id) + " 0");
       break;
@@ -348,8 +349,8 @@ TEST(Burn, AnErrorRecordShowsItsAddressAndFailsTheRun) {
   EXPECT_TRUE(bench.view.Visible(kIdcBurnFailed));
   EXPECT_FALSE(bench.view.Visible(kIdcBurnSucceeded));
   ExpectFailedUpgrade(bench);
-  EXPECT_EQ(bench.view.Posts(), (std::vector<std::pair<Window, unsigned>>{
-                                    {Window::Page2, WM_TRANSFER_DONE}}));
+  EXPECT_EQ(bench.view.Posts(),
+            (std::vector<std::pair<Window, unsigned>>{{Window::Page2, WM_TRANSFER_DONE}}));
 }
 
 TEST(Reboot, SendsRebootAndClosesThePortAndOnAClosedPortSendsNothing) {

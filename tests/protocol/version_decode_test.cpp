@@ -37,12 +37,12 @@ TEST(DecodeVersion, RecordCountFollowsThePayloadLength) {
     std::size_t records;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},              // empty payload: type 0, later refused as unknown
-      {1, 9, 0, 0},              // only the type: no flag byte is read from outside the payload
-      {2, 9, 1, 0},              // type and flag, no records
-      {2 + 128 - 1, 9, 1, 0},    // a partial record is ignored
-      {2 + 128 * 2 + 5, 9, 1, 2}, // trailing bytes after whole records are ignored
-      {6400, 9, 1, 49},          // a full buffer
+      {0, 0, 0, 0},                // empty payload: type 0, later refused as unknown
+      {1, 9, 0, 0},                // only the type: no flag byte is read from outside the payload
+      {2, 9, 1, 0},                // type and flag, no records
+      {2 + 128 - 1, 9, 1, 0},      // a partial record is ignored
+      {2 + 128 * 2 + 5, 9, 1, 2},  // trailing bytes after whole records are ignored
+      {6400, 9, 1, 49},            // a full buffer
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> payload(c.length, 0xAB);
@@ -61,7 +61,7 @@ TEST(DecodeVersion, RecordFieldsAreBigEndianAndTextsStayInsideTheirFields) {
   auto second = Record(0x01FE0000, 16, 0, 0x4E435243, "abc");
   std::memcpy(second.data() + 32, "sixteen chars!!!", 16);  // no zero byte inside the field
   second[48 + 3] = 0;
-  std::memcpy(second.data() + 48 + 4, "junk", 4);           // bytes after the zero are not copied
+  std::memcpy(second.data() + 48 + 4, "junk", 4);  // bytes after the zero are not copied
   second[48] = 'x', second[49] = 'y', second[50] = 'z';
   payload.insert(payload.end(), first.begin(), first.end());
   payload.insert(payload.end(), second.begin(), second.end());

@@ -2,13 +2,13 @@
 // after receiver, and stopping a worker wherever it waits.
 #include <gtest/gtest.h>
 
+#include "base/texts.h"
+#include "base/ui_ids.h"
+#include "base/worker.h"
 #include "image/image_builder.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
-#include "base/texts.h"
-#include "base/ui_ids.h"
 #include "run/upgrade_worker.h"
-#include "base/worker.h"
 #include "tests/protocol/sim_bench.h"
 
 namespace stb::test {
@@ -175,7 +175,8 @@ TEST(Worker, DestroyingTheStateEndsItsWorkerFirst) {
     ASSERT_EQ(OnStartWorker(sheet), 1);
     ASSERT_TRUE(WaitUntil([&] { return view.Visible(kIdcPortCheck); }, 10000));
   }  // the worker is still in the connect loop here
-  EXPECT_TRUE(view.Enabled(kBtnBack)) << "the dump worker ran its failure path before the state went";
+  EXPECT_TRUE(view.Enabled(kBtnBack))
+      << "the dump worker ran its failure path before the state went";
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/command_channel.h"
-#include "serial/serial_port.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/command_channel.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 #include "tests/serial/pty_peer.h"
 #include "tests/support/recording_view.h"
@@ -153,8 +153,12 @@ TEST_F(ChannelOnPty, CommandWithArgumentsIsAcceptedOnlyWithO) {
     receiver.Answer(c.receiver);
     int result = -1;
     switch (c.args.size()) {
-      case 1: result = SendCommand(sheet, c.word, {c.args[0]}, c.waitingDrain, c.waitingDrain ? 100 : 10); break;
-      case 2: result = SendCommand(sheet, c.word, {c.args[0], c.args[1]}, c.waitingDrain, 100); break;
+      case 1:
+        result = SendCommand(sheet, c.word, {c.args[0]}, c.waitingDrain, c.waitingDrain ? 100 : 10);
+        break;
+      case 2:
+        result = SendCommand(sheet, c.word, {c.args[0], c.args[1]}, c.waitingDrain, 100);
+        break;
     }
     EXPECT_EQ(result, c.result);
     receiver.WaitReceived(c.wire.size(), 5s);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ui_ids.h"
 #include "protocol/command_channel.h"
 #include "sim/sim_receiver.h"
-#include "base/ui_ids.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
 

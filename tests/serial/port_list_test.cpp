@@ -19,9 +19,9 @@ TEST(PortList, NaturalOrderComparesDigitRunsAsNumbers) {
     bool less;
   };
   const std::vector<Case> cases = {
-      {"/dev/ttyS2", "/dev/ttyS10", true},   {"/dev/ttyS10", "/dev/ttyS2", false},
-      {"/dev/ttyS1", "/dev/ttyS1", false},   {"/dev/ttyACM0", "/dev/ttyS0", true},
-      {"/dev/ttyS0", "/dev/ttyUSB0", true},  {"/dev/ttyUSB", "/dev/ttyUSB0", true},
+      {"/dev/ttyS2", "/dev/ttyS10", true},      {"/dev/ttyS10", "/dev/ttyS2", false},
+      {"/dev/ttyS1", "/dev/ttyS1", false},      {"/dev/ttyACM0", "/dev/ttyS0", true},
+      {"/dev/ttyS0", "/dev/ttyUSB0", true},     {"/dev/ttyUSB", "/dev/ttyUSB0", true},
       {"/dev/ttyUSB9x", "/dev/ttyUSB10", true}, {"port007", "port8", true},
   };
   for (const auto& c : cases) {
@@ -34,11 +34,8 @@ TEST(PortList, NaturalOrderComparesDigitRunsAsNumbers) {
 
 TEST(PortList, EachDeviceOnceWithItsFirstDescriptionInNaturalOrder) {
   const std::vector<SerialPortEntry> found = {
-      {"/dev/ttyUSB10", "usb-B"},
-      {"/dev/ttyUSB2", "usb-A"},
-      {"/dev/ttyUSB2", "ttyUSB2"},
-      {"/dev/ttyS1", "ttyS1"},
-      {"/dev/ttyUSB10", "ttyUSB10"},
+      {"/dev/ttyUSB10", "usb-B"}, {"/dev/ttyUSB2", "usb-A"},     {"/dev/ttyUSB2", "ttyUSB2"},
+      {"/dev/ttyS1", "ttyS1"},    {"/dev/ttyUSB10", "ttyUSB10"},
   };
   const std::vector<SerialPortEntry> expected = {
       {"/dev/ttyS1", "ttyS1"},
@@ -51,14 +48,18 @@ TEST(PortList, EachDeviceOnceWithItsFirstDescriptionInNaturalOrder) {
 class PortTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("stbflash-ports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() /
+           ("stbflash-ports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "dev" / "serial" / "by-id");
-    for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "null"})
+    for (const char* node :
+         {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "null"})
       std::ofstream(root / "dev" / node).put('\0');
-    fs::create_symlink("../../ttyUSB1", root / "dev" / "serial" / "by-id" / "usb-Adapter_A-if00-port0");
-    fs::create_symlink("../../ttyUSB9", root / "dev" / "serial" / "by-id" / "usb-Unplugged-if00-port0");
+    fs::create_symlink("../../ttyUSB1",
+                       root / "dev" / "serial" / "by-id" / "usb-Adapter_A-if00-port0");
+    fs::create_symlink("../../ttyUSB9",
+                       root / "dev" / "serial" / "by-id" / "usb-Unplugged-if00-port0");
     fs::create_directories(root / "sys" / "ttyS0" / "device" / "driver");
     fs::create_directories(root / "sys" / "ttyS1" / "device" / "driver");
     fs::create_directories(root / "sys" / "ttyS2" / "device");  // a placeholder without a driver
@@ -83,7 +84,8 @@ TEST_F(PortTree, FindsAdaptersByIdAndOnlyTheBuiltInPortsThatAreThere) {
   };
   EXPECT_EQ(ScanSerialPorts({root / "dev", root / "sys"}, isUart), expected);
   std::sort(asked.begin(), asked.end());
-  EXPECT_EQ(asked, (std::vector<std::string>{"ttyS0", "ttyS1"})) << "only ports with a driver are asked";
+  EXPECT_EQ(asked, (std::vector<std::string>{"ttyS0", "ttyS1"}))
+      << "only ports with a driver are asked";
 }
 
 TEST_F(PortTree, MissingFoldersGiveAnEmptyList) {

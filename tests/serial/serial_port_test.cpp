@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -79,7 +79,8 @@ TEST(SerialPortOpen, FailureLeavesThePortClosedAndSaysWhy) {
     CSerialPort port;
     EXPECT_EQ(port.Open(c.device, kBaud), 0);
     EXPECT_EQ(port.LastOpenError(), c.error);
-    EXPECT_NE(port.LastOpenErrorText().find(c.device), std::string::npos) << port.LastOpenErrorText();
+    EXPECT_NE(port.LastOpenErrorText().find(c.device), std::string::npos)
+        << port.LastOpenErrorText();
     EXPECT_NE(port.LastOpenErrorText().find(c.says), std::string::npos) << port.LastOpenErrorText();
     ExpectClosedPortRefusesIo(port);
   }
@@ -96,7 +97,8 @@ TEST(SerialPortOpen, PermissionDeniedSaysWhoMayOpenIt) {
   CSerialPort port;
   EXPECT_EQ(port.Open(peer.Device(), kBaud), 0);
   EXPECT_EQ(port.LastOpenError(), OpenError::PermissionDenied);
-  EXPECT_NE(port.LastOpenErrorText().find("dialout"), std::string::npos) << port.LastOpenErrorText();
+  EXPECT_NE(port.LastOpenErrorText().find("dialout"), std::string::npos)
+      << port.LastOpenErrorText();
 }
 
 TEST(SerialPortOpen, SecondOpenerIsTurnedAwayAsBusy) {
@@ -262,7 +264,8 @@ TEST_F(PortOnPty, WriteBytesDeliversALargeWriteWholeAndInOrder) {
   const std::string data = Pattern(200000);
   std::string taken;
   std::thread reader([&] { taken = peer.Take(data.size(), 20s); });
-  EXPECT_EQ(port.WriteBytes(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+  EXPECT_EQ(port.WriteBytes(data.data(), static_cast<int>(data.size())),
+            static_cast<int>(data.size()));
   reader.join();
   EXPECT_EQ(taken.size(), data.size());
   EXPECT_TRUE(taken == data);

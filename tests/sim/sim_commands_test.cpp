@@ -19,15 +19,16 @@ TEST(SimCommands, EveryCharacterIsEchoedOnceAndLinesWithoutCommandGetNothingElse
   struct Case {
     const char* what;
     std::string text;
-    bool burst;          // written in one go instead of character by character
-    const char* event;   // what the monitor made of it, if anything
+    bool burst;         // written in one go instead of character by character
+    const char* event;  // what the monitor made of it, if anything
     unsigned commands;
   };
   const Case cases[] = {
       {"lone carriage return", "\r", false, nullptr, 0},
       {"unknown line", "hello there\r", false, "ignored hello there", 0},
       {"upper-case word is no command", "VERSION\r", false, "ignored VERSION", 0},
-      {"handshake with its pattern", "comtest 10\rzun  DVB-S", false, "comtest pattern zun  DVB-S", 1},
+      {"handshake with its pattern", "comtest 10\rzun  DVB-S", false, "comtest pattern zun  DVB-S",
+       1},
       {"a whole line at once", "comtest 10\rzun  DVB-S", true, "comtest pattern zun  DVB-S", 1},
   };
   for (const Case& c : cases) {
@@ -87,7 +88,8 @@ TEST(SimCommands, VersionListsTheHeadersOfTheFlashChain) {
   std::vector<BlockSpec> many;
   std::vector<std::uint32_t> first49;
   for (std::uint32_t i = 0; i < 60; ++i) {
-    many.push_back({0x01FE0000u + i, "b" + std::to_string(i), 200, 0x200, static_cast<std::uint8_t>(i)});
+    many.push_back(
+        {0x01FE0000u + i, "b" + std::to_string(i), 200, 0x200, static_cast<std::uint8_t>(i)});
     if (i < 49) first49.push_back(i * 0x200);
   }
   struct Case {
@@ -104,7 +106,9 @@ TEST(SimCommands, VersionListsTheHeadersOfTheFlashChain) {
   const Case cases[] = {
       {"erased flash", Bytes(kFlash, 0xFF), {}},
       {"chain ends at next 0, whatever follows", threeThenMore, {0, 0x1000, 0x3000}},
-      {"chain runs into erased flash", ChainFlash({{0x01020304, "boot", 200, 0x1000, 1}}, kFlash), {0}},
+      {"chain runs into erased flash",
+       ChainFlash({{0x01020304, "boot", 200, 0x1000, 1}}, kFlash),
+       {0}},
       {"header that does not fit ends the chain",
        ChainFlash({{0x01020304, "a", 100, 0x8000, 1}, {0x10EF0001, "b", 100, 0x7FC0, 2}}, kFlash),
        {0, 0x8000}},

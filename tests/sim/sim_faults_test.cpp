@@ -12,7 +12,9 @@
 namespace stb::sim::test {
 namespace {
 
-bool OneBitApart(std::uint8_t a, std::uint8_t b) { return std::popcount(static_cast<unsigned>(a ^ b)) == 1; }
+bool OneBitApart(std::uint8_t a, std::uint8_t b) {
+  return std::popcount(static_cast<unsigned>(a ^ b)) == 1;
+}
 
 TEST(SimFaults, SilentReceiverAnswersNothing) {
   SimConfig config;
@@ -105,7 +107,8 @@ TEST(SimFaults, FrameAnsweredWithNakOnceTwiceOrAStrayByte) {
     FrameFaultKind kind;
     std::string replies;  // for the faulty frame, sent until it is taken
   };
-  const Case cases[] = {{FrameFaultKind::NakOnce, "EO"}, {FrameFaultKind::NakTwice, "EEO"},
+  const Case cases[] = {{FrameFaultKind::NakOnce, "EO"},
+                        {FrameFaultKind::NakTwice, "EEO"},
                         {FrameFaultKind::Stray, "XO"}};
   const Bytes data = Pattern(2048, 3);
   const Bytes first(data.begin(), data.begin() + 1024), second(data.begin() + 1024, data.end());
@@ -179,7 +182,8 @@ TEST(SimFaults, DumpBlockWithABadCrcOnceThenRight) {
   host.Write(DumpAck('O', 0));
   host.Write("H");
   Bytes bad = FlashBlock(config, 1, 1024);
-  for (std::size_t i = bad.size() - 4; i < bad.size(); ++i) bad[i] = static_cast<std::uint8_t>(~bad[i]);
+  for (std::size_t i = bad.size() - 4; i < bad.size(); ++i)
+    bad[i] = static_cast<std::uint8_t>(~bad[i]);
   EXPECT_EQ(host.Read(1036), bad);
   host.Write(DumpAck('E', 1));
   host.Write("H");
@@ -189,7 +193,9 @@ TEST(SimFaults, DumpBlockWithABadCrcOnceThenRight) {
 TEST(SimFaults, DumpBlockOfABadLength) {
   for (const std::uint32_t length : {2000u, 8u}) {
     SCOPED_TRACE(length);
-    const SimConfig config = DumpFaultConfig([length](SimFaults& f) { f.dumpBadLength = DumpBadLength{0, length}; });
+    const SimConfig config = DumpFaultConfig([length](SimFaults& f) {
+      f.dumpBadLength = DumpBadLength{0, length};
+    });
     SimReceiver sim(config);
     HostLine host(sim.DevicePath());
     ASSERT_EQ(StartDump(host), 16u * 1024);
@@ -268,7 +274,8 @@ TEST(SimFaults, LineNoiseInTheChosenDirection) {
     const Bytes received = sim.Log().ReceivedBytes();
     ASSERT_EQ(received.size(), text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-      EXPECT_TRUE(OneBitApart(static_cast<std::uint8_t>(echoes[i]), static_cast<std::uint8_t>(text[i])));
+      EXPECT_TRUE(
+          OneBitApart(static_cast<std::uint8_t>(echoes[i]), static_cast<std::uint8_t>(text[i])));
       const bool receiverSawFlip = c.noise.direction == NoiseDirection::ToReceiver;
       EXPECT_EQ(received[i], receiverSawFlip ? static_cast<std::uint8_t>(echoes[i])
                                              : static_cast<std::uint8_t>(text[i]));
@@ -284,8 +291,8 @@ TEST(SimFaults, LineNoiseInTheChosenDirection) {
     host.Write(text);
     EXPECT_TRUE(host.Quiet());
     const bool toReceiver = c.noise.direction == NoiseDirection::ToReceiver;
-    EXPECT_TRUE(sim.Log().WaitForEvent(toReceiver ? "noise to receiver: dropped 63" : "noise to host: dropped 63",
-                                       kReplyWait));
+    EXPECT_TRUE(sim.Log().WaitForEvent(
+        toReceiver ? "noise to receiver: dropped 63" : "noise to host: dropped 63", kReplyWait));
     EXPECT_EQ(sim.Log().ReceivedBytes(), toReceiver ? Bytes{} : Text(text));
   }
 }

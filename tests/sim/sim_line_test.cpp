@@ -79,7 +79,8 @@ TEST(SimLine, WireLogFileShowsBytesAndEventsForPeople) {
   EXPECT_NE(content.find("host>  76 "), std::string::npos) << content;
   EXPECT_NE(content.find("event  command comtest 10\n"), std::string::npos);
   EXPECT_NE(content.find("event  command version\n"), std::string::npos);
-  EXPECT_NE(content.find("<recv  0D 00 02 05 00 "), std::string::npos) << "the last echo and the reply on one line";
+  EXPECT_NE(content.find("<recv  0D 00 02 05 00 "), std::string::npos)
+      << "the last echo and the reply on one line";
 }
 
 TEST(SimLine, StopReturnsWhilePacedOutputIsStillGoing) {

@@ -37,7 +37,8 @@ TEST(SimTransfer, UpgradeKeepsMovedBlocksPlacesSentOnesAndBurnsTheWholeStagingCo
                                         {0x10EF0001, "code", 1000, 0x2000, 2},
                                         {0x20DF0002, "fonts", 300, 0, 3}};
   const Bytes before = ChainFlash(chain, 0x80000);
-  const Bytes newCode = BlockBytes({0x10EF0001, "code v2", 1500, 0x1800, 9});  // 1628 bytes: 2 frames
+  const Bytes newCode =
+      BlockBytes({0x10EF0001, "code v2", 1500, 0x1800, 9});  // 1628 bytes: 2 frames
   TempPath file("flash.bin");
   SimConfig config;
   config.flashType = 1;  // 512 KiB

@@ -8,10 +8,14 @@ namespace stb::test {
 
 const char* WindowName(Window w) {
   switch (w) {
-    case Window::Sheet: return "Sheet";
-    case Window::Page1: return "Page1";
-    case Window::Page2: return "Page2";
-    case Window::Page3: return "Page3";
+    case Window::Sheet:
+      return "Sheet";
+    case Window::Page1:
+      return "Page1";
+    case Window::Page2:
+      return "Page2";
+    case Window::Page3:
+      return "Page3";
   }
   return "?";
 }

@@ -42,10 +42,10 @@ class RecordingView : public IWizardView {
   std::vector<int> ProgressPositions(int bar) const;
 
   // Current state, as the user would now see it.
-  bool Visible(int id) const;           // false until shown
-  bool Enabled(int button) const;       // false until enabled
+  bool Visible(int id) const;      // false until shown
+  bool Enabled(int button) const;  // false until enabled
   std::string Text(int id) const;
-  int ProgressPos(int bar) const;       // -1 when never set
+  int ProgressPos(int bar) const;  // -1 when never set
 
   // Waits until a message has been posted to the given window (true) or timeoutMs passed.
   bool WaitForPost(Window to, unsigned message, int timeoutMs);

@@ -60,7 +60,11 @@ TEST(GuiCallGate, ReleaseEndsTheWaitOfACallTheGuiThreadHasNotRun) {
   loop.RunOnGui([] {});  // the queued wake-up has been handled
   EXPECT_FALSE(ran);
   // Later calls return at once without running.
-  EXPECT_FALSE(gate.Call([&] { ran = true; return 1; }).has_value());
+  EXPECT_FALSE(gate.Call([&] {
+                     ran = true;
+                     return 1;
+                   })
+                   .has_value());
   EXPECT_FALSE(ran);
 }
 
@@ -95,7 +99,11 @@ TEST(GuiCallGate, GuiThreadWaitingForTheWorkerServesItsCalls) {
   int served = 0;
   const bool returned = loop.RunOnGui([&] {
     std::thread worker([&] {
-      for (int i = 0; i < 5; ++i) gate.Call([&] { ++served; return 0; });
+      for (int i = 0; i < 5; ++i)
+        gate.Call([&] {
+          ++served;
+          return 0;
+        });
       workerDone = true;
     });
     gate.ServeUntil([&] { return workerDone.load(); });

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_builder.h"
-#include "sim/sim_receiver.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
+#include "image/image_builder.h"
+#include "sim/sim_receiver.h"
 #include "tests/wizard/fake_gui_loop.h"
 #include "wizard/logic/marshalling_view.h"
 #include "wizard/logic/property_sheet.h"
@@ -80,7 +80,8 @@ class HeadlessWizard {
  public:
   explicit HeadlessWizard(sim::SimConfig config)
       : m_receiver(std::move(config)), m_ports(m_receiver), m_view(m_gui, m_loop) {
-    m_folder = std::filesystem::temp_directory_path() / ("stbflash-headless-" + std::to_string(::getpid()));
+    m_folder = std::filesystem::temp_directory_path() /
+               ("stbflash-headless-" + std::to_string(::getpid()));
     std::filesystem::create_directories(m_folder);
     m_image = (m_folder / "image.BiN").string();
     CImageBuilder()
@@ -88,7 +89,8 @@ class HeadlessWizard {
         .BlockOfSize(ComplementId(0x01, 1), "maincode", 40000, 2)
         .WriteTo(m_image);
     m_loop.RunOnGui([this] {
-      m_sheet = std::make_unique<CMyPropertySheet>(m_view, m_ports, Timing{std::chrono::microseconds(10), 20});
+      m_sheet = std::make_unique<CMyPropertySheet>(m_view, m_ports,
+                                                   Timing{std::chrono::microseconds(10), 20});
       m_sheet->Open();
     });
   }
@@ -98,7 +100,9 @@ class HeadlessWizard {
   }
 
   template <typename F>
-  auto OnGui(F fn) { return m_loop.RunOnGui(std::move(fn)); }
+  auto OnGui(F fn) {
+    return m_loop.RunOnGui(std::move(fn));
+  }
   bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!m_loop.RunOnGui(done)) {
@@ -128,7 +132,8 @@ class HeadlessWizard {
 TEST(HeadlessWizard, UpgradesAndStartsTheNextReceiver) {
   HeadlessWizard wizard(sim::SimConfig{});
   wizard.StartUpgrade();
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.m_receiver.Counters().reboots == 1 && wizard.m_gui.page == 1; }));
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] { return wizard.m_receiver.Counters().reboots == 1 && wizard.m_gui.page == 1; }));
   ASSERT_TRUE(wizard.WaitFor([&] { return wizard.m_gui.shown[kIdcPortCheckDone]; }));
   EXPECT_EQ(wizard.m_receiver.Counters().burns, 1u);
   wizard.OnGui([&] { wizard.m_sheet->OnCommand(kBtnCancel); });
@@ -142,7 +147,8 @@ TEST(HeadlessWizard, CancelDuringATransferAbortsIt) {
   HeadlessWizard wizard(config);
   wizard.StartUpgrade();
   ASSERT_TRUE(wizard.WaitFor([&] {
-    return wizard.m_sheet->m_Page2.m_bTransferring == 1 && wizard.m_gui.progress[kIdcLoadProgress] > 0;
+    return wizard.m_sheet->m_Page2.m_bTransferring == 1 &&
+           wizard.m_gui.progress[kIdcLoadProgress] > 0;
   }));
   wizard.OnGui([&] { wizard.m_sheet->OnCommand(kBtnCancel); });
   EXPECT_TRUE(wizard.m_receiver.Log().WaitForEvent("abort", 5s));

@@ -33,7 +33,9 @@ class ThreadCheckingView final : public IPageView {
     ++boxesShown;
     return kIdYes;
   }
-  void Post(Window, unsigned) override { ADD_FAILURE() << "posted messages never reach the window system's view"; }
+  void Post(Window, unsigned) override {
+    ADD_FAILURE() << "posted messages never reach the window system's view";
+  }
   void SetWindowTitle(std::string_view) override {}
   void ShowPage(int) override {}
   void CloseWizard(WizardResult) override {}
@@ -116,7 +118,9 @@ TEST(MarshallingView, AfterCancelTheWorkerNeitherWaitsNorSeesABox) {
   CMarshallingView view(gui, loop);
   loop.RunOnGui([&] { view.DismissMessageBoxes(); });
   // A box asked for after the dismissal is answered as cancelled without being shown.
-  EXPECT_EQ(std::async(std::launch::async, [&] { return view.ShowMessageBox(BoxOwner::Sheet, "x", "Error", kMbOk); }).get(),
+  EXPECT_EQ(std::async(std::launch::async,
+                       [&] { return view.ShowMessageBox(BoxOwner::Sheet, "x", "Error", kMbOk); })
+                .get(),
             kIdCancel);
   EXPECT_EQ(gui.boxesShown, 0);
 

@@ -27,7 +27,7 @@ TEST(Renderer, DialogUnitsBecomePixelsAsDialogsAlwaysDid) {
   };
   const Case cases[] = {
       {{125, 81, 127, 11}, {219, 132, 222, 18}},
-      {{0, 0, 92, 193}, {0, 0, 161, 314}},  // the side picture's place
+      {{0, 0, 92, 193}, {0, 0, 161, 314}},        // the side picture's place
       {{78, -4, 214, 156}, {137, -7, 375, 254}},  // halves round away from zero
   };
   for (const Case& c : cases) EXPECT_EQ(DialogRectToPixels(c.rect, units), c.pixels);
@@ -47,7 +47,9 @@ TEST(Renderer, FileFiltersKeepTheirTextsAndIgnoreCase) {
   auto matches = [](const QString& filter, const QString& name) {
     const QString pattern = filter.section('(', -1).chopped(1);
     for (const QString& one : pattern.split(' '))
-      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(one)).match(name).hasMatch())
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(one))
+              .match(name)
+              .hasMatch())
         return true;
     return false;
   };
@@ -66,19 +68,19 @@ TEST(Renderer, EveryControlTheCoreDrivesExistsWithItsKindAndFirstState) {
     bool hiddenAtCreation;
   };
   const Case cases[] = {
-      {kIdcPortCheck, "QLabel", true},        {kIdcPortCheckDone, "QLabel", true},
-      {kIdcInfoCheck, "QLabel", true},        {kIdcInfoCheckDone, "QLabel", true},
-      {kIdcLoadLabel, "QLabel", true},        {kIdcLoadDone, "QLabel", true},
+      {kIdcPortCheck, "QLabel", true},          {kIdcPortCheckDone, "QLabel", true},
+      {kIdcInfoCheck, "QLabel", true},          {kIdcInfoCheckDone, "QLabel", true},
+      {kIdcLoadLabel, "QLabel", true},          {kIdcLoadDone, "QLabel", true},
       {kIdcLoadProgress, "QProgressBar", true}, {kIdcLoadPercent, "QLabel", true},
-      {kIdcBurnWarning, "QLabel", true},      {kIdcTransferFailed, "QLabel", false},
-      {kIdcBurnNotice, "QLabel", false},      {kIdcBurnProgress, "QProgressBar", false},
-      {kIdcBurnPercent, "QLabel", false},     {kIdcBurnSucceeded, "QLabel", false},
-      {kIdcBurnFailed, "QLabel", false},      {kIdcPath, "QLineEdit", false},
-      {kIdcBrowse, "QPushButton", false},     {kIdcTypeList, "QComboBox", false},
-      {kIdcPortList, "QComboBox", false},     {kIdcUpgradeMode, "QRadioButton", false},
-      {kIdcDumpMode, "QRadioButton", false},  {kIdcTypeLabel, "QLabel", false},
-      {kIdcPortLabel, "QLabel", false},       {kBtnBack, "QPushButton", false},
-      {kBtnNext, "QPushButton", false},       {kBtnFinish, "QPushButton", false},
+      {kIdcBurnWarning, "QLabel", true},        {kIdcTransferFailed, "QLabel", false},
+      {kIdcBurnNotice, "QLabel", false},        {kIdcBurnProgress, "QProgressBar", false},
+      {kIdcBurnPercent, "QLabel", false},       {kIdcBurnSucceeded, "QLabel", false},
+      {kIdcBurnFailed, "QLabel", false},        {kIdcPath, "QLineEdit", false},
+      {kIdcBrowse, "QPushButton", false},       {kIdcTypeList, "QComboBox", false},
+      {kIdcPortList, "QComboBox", false},       {kIdcUpgradeMode, "QRadioButton", false},
+      {kIdcDumpMode, "QRadioButton", false},    {kIdcTypeLabel, "QLabel", false},
+      {kIdcPortLabel, "QLabel", false},         {kBtnBack, "QPushButton", false},
+      {kBtnNext, "QPushButton", false},         {kBtnFinish, "QPushButton", false},
       {kBtnCancel, "QPushButton", false},
   };
   for (const Case& c : cases) {
@@ -93,7 +95,8 @@ TEST(Renderer, EveryControlTheCoreDrivesExistsWithItsKindAndFirstState) {
   EXPECT_EQ(failed->text().toStdString(), text::kTransferFailed);
   EXPECT_EQ(failed->textFormat(), Qt::PlainText);
   // A label names the list that follows it.
-  EXPECT_EQ(qobject_cast<QLabel*>(window.Control(kIdcPortLabel))->buddy(), window.Control(kIdcPortList));
+  EXPECT_EQ(qobject_cast<QLabel*>(window.Control(kIdcPortLabel))->buddy(),
+            window.Control(kIdcPortList));
 }
 
 TEST(Renderer, PicturesHaveTheirSizes) {

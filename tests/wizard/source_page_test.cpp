@@ -16,7 +16,9 @@
 namespace stb::wizard::test {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 const QStringList kSampleTypes{"allcode", "maincode", "channels", "logo", "allcode + bootloader"};
 
@@ -29,8 +31,10 @@ HarnessOptions TwoPorts() {
 TEST(SourcePage, OpensWithItsTitleButtonsAndChoices) {
   WizardHarness wizard(TwoPorts());
   EXPECT_EQ(wizard.Window().windowTitle(), Q(stb::text::kWindowTitle));
-  const std::pair<int, std::string_view> buttons[] = {
-      {kBtnBack, stb::text::kBack}, {kBtnNext, stb::text::kNext}, {kBtnFinish, stb::text::kFinish}, {kBtnCancel, stb::text::kCancel}};
+  const std::pair<int, std::string_view> buttons[] = {{kBtnBack, stb::text::kBack},
+                                                      {kBtnNext, stb::text::kNext},
+                                                      {kBtnFinish, stb::text::kFinish},
+                                                      {kBtnCancel, stb::text::kCancel}};
   for (const auto& [id, caption] : buttons) {
     SCOPED_TRACE(id);
     EXPECT_EQ(wizard.Text(id), Q(caption));
@@ -46,7 +50,8 @@ TEST(SourcePage, OpensWithItsTitleButtonsAndChoices) {
   EXPECT_FALSE(wizard.Checked(kIdcDumpMode));
   EXPECT_EQ(wizard.Text(kIdcPath), QString());
   EXPECT_EQ(wizard.ListEntries(kIdcPortList),
-            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0", Q(wizard::text::kSimulatedReceiver)}));
+            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0",
+                         Q(wizard::text::kSimulatedReceiver)}));
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
   EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
@@ -71,7 +76,8 @@ TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
       // A path typed by hand loads no image: the type list stays empty.
       {"upgrade with a typed path", false, "/tmp/some.BiN", stb::text::kSelectUpgradeType, false},
       {"dump without a file", true, nullptr, stb::text::kSpecifyFile, false},
-      {"dump into a missing folder", true, "/nonexistent-folder/dump.bin", stb::text::kCanNotOpenFile, true},
+      {"dump into a missing folder", true, "/nonexistent-folder/dump.bin",
+       stb::text::kCanNotOpenFile, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,10 +130,18 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
     const std::string illegal = (wizard.Folder() / "text.BiN").string();
     std::ofstream(illegal) << "not an image";
     switch (c.file) {
-      case Case::Cancelled: wizard.AnswerFileDialog(std::nullopt); break;
-      case Case::Missing: wizard.AnswerFileDialog((wizard.Folder() / "gone.BiN").string()); break;
-      case Case::Illegal: wizard.AnswerFileDialog(illegal); break;
-      case Case::Valid: wizard.AnswerFileDialog(wizard.ImagePath()); break;
+      case Case::Cancelled:
+        wizard.AnswerFileDialog(std::nullopt);
+        break;
+      case Case::Missing:
+        wizard.AnswerFileDialog((wizard.Folder() / "gone.BiN").string());
+        break;
+      case Case::Illegal:
+        wizard.AnswerFileDialog(illegal);
+        break;
+      case Case::Valid:
+        wizard.AnswerFileDialog(wizard.ImagePath());
+        break;
     }
     wizard.Click(kIdcBrowse);
     if (c.box.empty()) {
@@ -146,7 +160,8 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
       EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
       EXPECT_EQ(wizard.Text(kIdcPath), QString());
     }
-    EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath.empty(), c.file != Case::Illegal && c.file != Case::Valid);
+    EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath.empty(),
+              c.file != Case::Illegal && c.file != Case::Valid);
   }
 }
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_builder.h"
-#include "sim/sim_receiver.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
+#include "image/image_builder.h"
+#include "sim/sim_receiver.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/event_wait.h"
@@ -33,7 +33,8 @@ void ExpectWoundDown(WizardHarness& wizard) {
   EXPECT_FALSE(wizard.Window().isVisible());
   EXPECT_EQ(wizard.Sheet().m_pWorker, nullptr);
   EXPECT_FALSE(wizard.Sheet().m_Port.IsOpen());
-  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel}) EXPECT_FALSE(wizard.Enabled(id)) << id;
+  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel})
+    EXPECT_FALSE(wizard.Enabled(id)) << id;
 }
 
 // A long image, so a transfer on a paced line lasts seconds.
@@ -69,9 +70,12 @@ TEST(WizardCancel, DuringATransferSendsTheAbortMarkerLast) {
   wizard.AnswerFileDialog(wizard.ImagePath());
   wizard.Click(kIdcBrowse);
   wizard.Click(kBtnNext);
-  ASSERT_TRUE(wizard.WaitFor([&] {
-    return wizard.Sheet().m_Page2.m_bTransferring == 1 && wizard.Progress(kIdcLoadProgress) >= 5;
-  }, 30s));
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] {
+        return wizard.Sheet().m_Page2.m_bTransferring == 1 &&
+               wizard.Progress(kIdcLoadProgress) >= 5;
+      },
+      30s));
   wizard.Click(kBtnCancel);
   ExpectWoundDown(wizard);
   sim::SimReceiver& receiver = *wizard.Receiver();
@@ -79,7 +83,9 @@ TEST(WizardCancel, DuringATransferSendsTheAbortMarkerLast) {
   // The receiver may have seen part of a frame; after the marker nothing more came.
   const sim::Bytes received = receiver.Log().ReceivedBytes();
   ASSERT_GE(received.size(), kMarker.size());
-  EXPECT_EQ(std::string(received.end() - static_cast<std::ptrdiff_t>(kMarker.size()), received.end()), kMarker);
+  EXPECT_EQ(
+      std::string(received.end() - static_cast<std::ptrdiff_t>(kMarker.size()), received.end()),
+      kMarker);
   EXPECT_EQ(receiver.Counters().aborts, 1u);
   EXPECT_EQ(receiver.Counters().burns, 0u);
 }
@@ -94,7 +100,9 @@ TEST(WizardCancel, DuringADumpSendsNoMarkerAndKeepsTheEarlierFile) {
   wizard.Click(kIdcDumpMode);
   wizard.TypePath(dump);
   wizard.Click(kBtnNext);
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Shown(kIdcLoadProgress) && wizard.Progress(kIdcLoadProgress) >= 2; }, 30s));
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] { return wizard.Shown(kIdcLoadProgress) && wizard.Progress(kIdcLoadProgress) >= 2; },
+      30s));
   wizard.Click(kBtnCancel);
   ExpectWoundDown(wizard);
   EXPECT_FALSE(ContainsMarker(wizard.Receiver()->Log().ReceivedBytes()));

@@ -13,9 +13,9 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
-#include "base/ui_ids.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
@@ -28,8 +28,9 @@ namespace {
 
 std::filesystem::path NewFolder() {
   static std::atomic<int> counter{0};
-  auto folder = std::filesystem::temp_directory_path() /
-                ("stbflash-wizard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  auto folder =
+      std::filesystem::temp_directory_path() /
+      ("stbflash-wizard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -68,7 +69,8 @@ WizardHarness::WizardHarness(HarnessOptions options) : m_Folder(NewFolder()) {
   std::ofstream(ImagePath(), std::ios::binary)
       .write(reinterpret_cast<const char*>(options.image.data()),
              static_cast<std::streamsize>(options.image.size()));
-  m_pPorts = std::make_unique<CPosixPortCatalog>(options.receiver, [ports = options.ports] { return ports; });
+  m_pPorts = std::make_unique<CPosixPortCatalog>(options.receiver,
+                                                 [ports = options.ports] { return ports; });
   m_pFrontEnd = std::make_unique<CQtFrontEnd>();
   m_pFrontEnd->SetApplicationTitle(kAppTitle);
   m_pFrontEnd->Window().SetFileDialog([this](const FileDialogRequest& request) {
@@ -112,9 +114,13 @@ void WizardHarness::ChooseListEntry(int id, int index) {
   qobject_cast<QComboBox*>(Window().Control(id))->setCurrentIndex(index);
 }
 
-void WizardHarness::AnswerFileDialog(std::optional<std::string> path) { m_FileAnswers.push_back(std::move(path)); }
+void WizardHarness::AnswerFileDialog(std::optional<std::string> path) {
+  m_FileAnswers.push_back(std::move(path));
+}
 
-void WizardHarness::QueueBoxAnswer(QMessageBox::StandardButton answer) { m_BoxAnswers.push_back(answer); }
+void WizardHarness::QueueBoxAnswer(QMessageBox::StandardButton answer) {
+  m_BoxAnswers.push_back(answer);
+}
 
 void WizardHarness::OnBox(QMessageBox& box) {
   const bool question = box.button(QMessageBox::Yes) != nullptr;
@@ -130,7 +136,8 @@ void WizardHarness::OnBox(QMessageBox& box) {
 
 QMessageBox* WizardHarness::OpenBox() const {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) return box;
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+      return box;
   return nullptr;
 }
 

@@ -13,9 +13,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "base/run_control.h"
 #include "serial/port_list.h"
 #include "sim/sim_config.h"
-#include "base/run_control.h"
 #include "wizard/logic/page_view.h"
 
 namespace stb::sim {

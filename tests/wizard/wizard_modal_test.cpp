@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/sim_receiver.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
+#include "sim/sim_receiver.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_app.h"
@@ -31,7 +31,8 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   {
     const auto bytes = SampleImage();
     std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   // Same block count, another block list: the worker asks whether to go on.
   sim::SimConfig receiver = SmallReceiver();
@@ -45,7 +46,8 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   bool timedOut = false;
   CBoxWatcher boxes([&](QMessageBox& box) {
     if (QAbstractButton* no = box.button(QMessageBox::No)) {
-      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, no->mapTo(&box, no->rect().center()));
+      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {},
+                        no->mapTo(&box, no->rect().center()));
       answeredNo = !box.isVisible();
     }
   });
@@ -57,7 +59,10 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
       qobject_cast<QComboBox*>(window.Control(kIdcTypeList))->setCurrentIndex(1);
       // Once the refused run has ended, the user leaves with Cancel.
       leave = std::make_unique<CStateWatch>(
-          [&] { return sheet.m_pWorker && !sheet.m_pWorker->Running() && window.Control(kBtnCancel)->isEnabled(); },
+          [&] {
+            return sheet.m_pWorker && !sheet.m_pWorker->Running() &&
+                   window.Control(kBtnCancel)->isEnabled();
+          },
           [&] { QTest::mouseClick(window.Control(kBtnCancel), Qt::LeftButton); });
       QTest::mouseClick(window.Control(kBtnNext), Qt::LeftButton);
     });

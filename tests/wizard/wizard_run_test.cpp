@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_builder.h"
-#include "sim/sim_receiver.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
+#include "image/image_builder.h"
+#include "sim/sim_receiver.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/event_wait.h"
@@ -23,7 +23,9 @@ namespace {
 
 namespace st = stb::text;
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,8 +61,8 @@ TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {
                         [&] {
                           sawSuccess = wizard.Text(kIdcBurnSucceeded) == Q(st::kBurnSucceeded) &&
                                        wizard.Progress(kIdcBurnProgress) == 100 &&
-                                       !wizard.Shown(kIdcBurnFailed) && wizard.Enabled(kBtnFinish) &&
-                                       wizard.Enabled(kBtnNext);
+                                       !wizard.Shown(kIdcBurnFailed) &&
+                                       wizard.Enabled(kBtnFinish) && wizard.Enabled(kBtnNext);
                           QTest::mouseClick(wizard.Window().Control(kBtnFinish), Qt::LeftButton);
                         });
   wizard.Click(kBtnNext);
@@ -69,7 +71,8 @@ TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {
   EXPECT_TRUE(sawSuccess);
   // The pause took no input: the click on Finish did nothing, and the wizard went on by itself to
   // the next receiver on page 2, with the same settings.
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Page() == 1 && wizard.Shown(kIdcPortCheckDone); }));
+  ASSERT_TRUE(
+      wizard.WaitFor([&] { return wizard.Page() == 1 && wizard.Shown(kIdcPortCheckDone); }));
   EXPECT_FALSE(wizard.Result().has_value());
   sim::SimReceiver& receiver = *wizard.Receiver();
   EXPECT_EQ(receiver.Counters().burns, 1u);
@@ -97,7 +100,8 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
   wizard.Click(kBtnNext);
   ASSERT_EQ(wizard.Page(), 1);
   EXPECT_EQ(wizard.Text(kIdcLoadLabel), Q(st::kUnloading));
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Shown(kIdcLoadDone) && wizard.Enabled(kBtnFinish); }));
+  ASSERT_TRUE(
+      wizard.WaitFor([&] { return wizard.Shown(kIdcLoadDone) && wizard.Enabled(kBtnFinish); }));
   ExpectButtons(wizard, {true, false, true, false});
   EXPECT_TRUE(wizard.Shown(kIdcLoadProgress));
   EXPECT_EQ(wizard.Progress(kIdcLoadProgress), 100);
@@ -117,13 +121,13 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
 struct FailureCase {
   const char* name;
   bool dump;
-  int type;                       // upgrade type position
-  bool unopenablePort;            // a port that is not there instead of the receiver
+  int type;             // upgrade type position
+  bool unopenablePort;  // a port that is not there instead of the receiver
   void (*receiver)(sim::SimConfig&);
-  std::string_view box;           // the message the user sees
-  bool applicationBox;            // caption: the application's title rather than "Error"
+  std::string_view box;  // the message the user sees
+  bool applicationBox;   // caption: the application's title rather than "Error"
   QMessageBox::Icon icon;
-  int page;                       // where the wizard stays
+  int page;  // where the wizard stays
   std::vector<int> shown;
   std::vector<int> hidden;
   Buttons buttons;
@@ -137,7 +141,9 @@ void WithOtherBlockList(sim::SimConfig& config) { config.flash = SampleImageMove
 
 void WithSlaveDataDestroyed(sim::SimConfig& config) { config.slaveFlag = 1; }
 
-void WithBurnError(sim::SimConfig& config) { config.faults.burnError = sim::BurnError{4, "00A1B2"}; }
+void WithBurnError(sim::SimConfig& config) {
+  config.faults.burnError = sim::BurnError{4, "00A1B2"};
+}
 
 class WizardFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -175,22 +181,79 @@ TEST_P(WizardFailure, EndsInItsFailureState) {
 }
 
 const FailureCase kFailures[] = {
-    {"PortCannotOpen", false, 0, true, NoChange, st::kCanNotOpenSerialPort, false, QMessageBox::NoIcon, 1,
-     {kIdcTransferFailed}, {kIdcPortCheck, kIdcInfoCheck, kIdcBurnWarning}, {true, false, false, true}},
-    {"BlockCountDiffers", false, 1, false, NoChange, st::kBlockNumberNotMatch, false, QMessageBox::NoIcon, 1,
-     {kIdcPortCheck, kIdcPortCheckDone, kIdcInfoCheck, kIdcTransferFailed}, {kIdcInfoCheckDone, kIdcLoadLabel},
+    {"PortCannotOpen",
+     false,
+     0,
+     true,
+     NoChange,
+     st::kCanNotOpenSerialPort,
+     false,
+     QMessageBox::NoIcon,
+     1,
+     {kIdcTransferFailed},
+     {kIdcPortCheck, kIdcInfoCheck, kIdcBurnWarning},
      {true, false, false, true}},
-    {"BlockListRefused", false, 1, false, WithOtherBlockList, st::kBlockListNotMatch, true, QMessageBox::Warning,
-     1, {kIdcInfoCheck, kIdcTransferFailed}, {kIdcInfoCheckDone}, {true, false, false, true}},
-    {"SlaveDataDestroyed", false, 1, false, WithSlaveDataDestroyed, st::kSlaveDataDestroyed, true,
-     QMessageBox::Warning, 1, {kIdcInfoCheck, kIdcTransferFailed}, {kIdcInfoCheckDone},
+    {"BlockCountDiffers",
+     false,
+     1,
+     false,
+     NoChange,
+     st::kBlockNumberNotMatch,
+     false,
+     QMessageBox::NoIcon,
+     1,
+     {kIdcPortCheck, kIdcPortCheckDone, kIdcInfoCheck, kIdcTransferFailed},
+     {kIdcInfoCheckDone, kIdcLoadLabel},
      {true, false, false, true}},
-    {"BurnError", false, 0, false, WithBurnError, "Burn Flash error, error address:00A1B2", false,
-     QMessageBox::NoIcon, 2, {kIdcBurnNotice, kIdcBurnFailed, kIdcBurnProgress}, {kIdcBurnSucceeded},
+    {"BlockListRefused",
+     false,
+     1,
+     false,
+     WithOtherBlockList,
+     st::kBlockListNotMatch,
+     true,
+     QMessageBox::Warning,
+     1,
+     {kIdcInfoCheck, kIdcTransferFailed},
+     {kIdcInfoCheckDone},
+     {true, false, false, true}},
+    {"SlaveDataDestroyed",
+     false,
+     1,
+     false,
+     WithSlaveDataDestroyed,
+     st::kSlaveDataDestroyed,
+     true,
+     QMessageBox::Warning,
+     1,
+     {kIdcInfoCheck, kIdcTransferFailed},
+     {kIdcInfoCheckDone},
+     {true, false, false, true}},
+    {"BurnError",
+     false,
+     0,
+     false,
+     WithBurnError,
+     "Burn Flash error, error address:00A1B2",
+     false,
+     QMessageBox::NoIcon,
+     2,
+     {kIdcBurnNotice, kIdcBurnFailed, kIdcBurnProgress},
+     {kIdcBurnSucceeded},
      {true, false, false, true}},
     // A failed dump shows no failure text and leaves only Back.
-    {"DumpPortCannotOpen", true, 0, true, NoChange, st::kCanNotOpenSerialPort, false, QMessageBox::NoIcon, 1,
-     {}, {kIdcTransferFailed, kIdcLoadLabel}, {true, false, false, false}},
+    {"DumpPortCannotOpen",
+     true,
+     0,
+     true,
+     NoChange,
+     st::kCanNotOpenSerialPort,
+     false,
+     QMessageBox::NoIcon,
+     1,
+     {},
+     {kIdcTransferFailed, kIdcLoadLabel},
+     {true, false, false, false}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, WizardFailure, ::testing::ValuesIn(kFailures),

@@ -28,17 +28,20 @@ constexpr std::array kSourceControls{
     ControlTemplate{kIdcPath, K::Edit, {}, {177, 38, 127, 15}, kStyleBorder | kStyleAutoHScroll},
     ControlTemplate{kIdcBrowse, K::PushButton, wt::kBrowseLabel, {311, 38, 40, 14}},
     ControlTemplate{kIdcTypeLabel, K::Static, t::kTypeLabel, {120, 100, 92, 8}},
-    ControlTemplate{kIdcTypeList, K::ComboBox, {}, {214, 98, 95, 65},
-                    kStyleDropDownList | kStyleVScroll},
+    ControlTemplate{
+        kIdcTypeList, K::ComboBox, {}, {214, 98, 95, 65}, kStyleDropDownList | kStyleVScroll},
     ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 92, 193}, 0, true, kBmpSourceSide},
     ControlTemplate{kIdcStatic, K::GroupBox, t::kModesGroup, {112, 128, 216, 45}},
     ControlTemplate{kIdcPortLabel, K::Static, t::kPortLabel, {120, 68, 92, 8}},
-    ControlTemplate{kIdcPortList, K::ComboBox, {}, {213, 66, 94, 76},
-                    kStyleDropDownList | kStyleVScroll},
-    ControlTemplate{kIdcUpgradeMode, K::RadioButton, wt::kUpgradeModeLabel, {158, 152, 70, 10},
+    ControlTemplate{
+        kIdcPortList, K::ComboBox, {}, {213, 66, 94, 76}, kStyleDropDownList | kStyleVScroll},
+    ControlTemplate{kIdcUpgradeMode,
+                    K::RadioButton,
+                    wt::kUpgradeModeLabel,
+                    {158, 152, 70, 10},
                     kStyleAutoRadio | kStyleGroup},
-    ControlTemplate{kIdcDumpMode, K::RadioButton, wt::kDumpModeLabel, {244, 153, 78, 10},
-                    kStyleAutoRadio},
+    ControlTemplate{
+        kIdcDumpMode, K::RadioButton, wt::kDumpModeLabel, {244, 153, 78, 10}, kStyleAutoRadio},
 };
 
 constexpr std::array kProgressControls{
@@ -49,11 +52,15 @@ constexpr std::array kProgressControls{
     ControlTemplate{kIdcInfoCheckDone, K::Static, t::kDone, {240, 41, 38, 8}, 0, false},
     ControlTemplate{kIdcLoadLabel, K::Static, t::kLoadStart, {125, 60, 109, 8}, 0, false},
     ControlTemplate{kIdcLoadDone, K::Static, t::kDone, {239, 62, 39, 8}, 0, false},
-    ControlTemplate{kIdcLoadProgress, K::ProgressBar, {}, {125, 81, 127, 11},
-                    kStyleBorder | kStyleSmooth, false},
+    ControlTemplate{kIdcLoadProgress,
+                    K::ProgressBar,
+                    {},
+                    {125, 81, 127, 11},
+                    kStyleBorder | kStyleSmooth,
+                    false},
     ControlTemplate{kIdcLoadPercent, K::Static, t::kZeroPercent, {258, 82, 22, 8}, 0, false},
-    ControlTemplate{kIdcBurnWarning, K::Static, t::kBurnWarning, {126, 100, 159, 50},
-                    kStyleTransparent, false},
+    ControlTemplate{
+        kIdcBurnWarning, K::Static, t::kBurnWarning, {126, 100, 159, 50}, kStyleTransparent, false},
     ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 92, 193}, 0, true, kBmpProgressSide},
     ControlTemplate{kIdcTransferFailed, K::Static, t::kTransferFailed, {123, 102, 155, 41}},
 };
@@ -62,8 +69,8 @@ constexpr std::array kFlashControls{
     ControlTemplate{kIdcProjectLine, K::Static, wt::kProjectLine, {131, 28, 104, 13}},
     ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 0, 0}, 0, true, kBmpFlashSide},
     ControlTemplate{kIdcBurnNotice, K::Static, t::kBurnNotice, {125, 10, 129, 8}},
-    ControlTemplate{kIdcBurnProgress, K::ProgressBar, {}, {125, 50, 135, 14},
-                    kStyleBorder | kStyleSmooth},
+    ControlTemplate{
+        kIdcBurnProgress, K::ProgressBar, {}, {125, 50, 135, 14}, kStyleBorder | kStyleSmooth},
     ControlTemplate{kIdcBurnPercent, K::Static, t::kZeroPercent, {265, 55, 25, 8}},
     ControlTemplate{kIdcBurnSucceeded, K::Static, t::kBurnSucceeded, {125, 86, 165, 47}},
     ControlTemplate{kIdcBurnFailed, K::Static, t::kBurnFailed, {126, 86, 158, 51}},

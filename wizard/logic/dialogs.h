@@ -23,7 +23,16 @@ inline constexpr int kIdcStatic = -1;
 // The project line at the top of pages 2 and 3 carries id 0 on both.
 inline constexpr int kIdcProjectLine = 0;
 
-enum class ControlKind { Static, Image, Edit, PushButton, ComboBox, GroupBox, RadioButton, ProgressBar };
+enum class ControlKind {
+  Static,
+  Image,
+  Edit,
+  PushButton,
+  ComboBox,
+  GroupBox,
+  RadioButton,
+  ProgressBar
+};
 
 // Style flags a renderer honours.
 inline constexpr unsigned kStyleBorder = 1u << 0;        // framed edit box or progress bar

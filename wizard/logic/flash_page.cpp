@@ -1,7 +1,7 @@
 #include "wizard/logic/flash_page.h"
 
-#include "protocol/burn.h"
 #include "base/ui_ids.h"
+#include "protocol/burn.h"
 #include "run/upgrade_worker.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"

@@ -18,23 +18,48 @@ int CMarshallingView::Run(std::function<int()> call, int whenReleased) {
 }
 
 void CMarshallingView::ShowControl(int id, bool show) {
-  Run([this, id, show] { m_Gui.ShowControl(id, show); return 0; }, 0);
+  Run(
+      [this, id, show] {
+        m_Gui.ShowControl(id, show);
+        return 0;
+      },
+      0);
 }
 
 void CMarshallingView::SetText(int id, std::string_view text) {
-  Run([this, id, value = std::string(text)] { m_Gui.SetText(id, value); return 0; }, 0);
+  Run(
+      [this, id, value = std::string(text)] {
+        m_Gui.SetText(id, value);
+        return 0;
+      },
+      0);
 }
 
 void CMarshallingView::SetProgressRange(int id, int lower, int upper) {
-  Run([this, id, lower, upper] { m_Gui.SetProgressRange(id, lower, upper); return 0; }, 0);
+  Run(
+      [this, id, lower, upper] {
+        m_Gui.SetProgressRange(id, lower, upper);
+        return 0;
+      },
+      0);
 }
 
 void CMarshallingView::SetProgressPos(int id, int pos) {
-  Run([this, id, pos] { m_Gui.SetProgressPos(id, pos); return 0; }, 0);
+  Run(
+      [this, id, pos] {
+        m_Gui.SetProgressPos(id, pos);
+        return 0;
+      },
+      0);
 }
 
 void CMarshallingView::EnableButton(int id, bool enable) {
-  Run([this, id, enable] { m_Gui.EnableButton(id, enable); return 0; }, 0);
+  Run(
+      [this, id, enable] {
+        m_Gui.EnableButton(id, enable);
+        return 0;
+      },
+      0);
 }
 
 int CMarshallingView::ShowMessageBox(BoxOwner owner, std::string_view text,

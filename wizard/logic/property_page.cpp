@@ -18,8 +18,10 @@ void CPropertyPage::Create() {
 void CPropertyPage::OnInitDialog() { UpdateData(false); }
 
 bool CPropertyPage::OnSetActive() {
-  if (m_bFirstSetActive) m_bFirstSetActive = false;
-  else UpdateData(false);
+  if (m_bFirstSetActive)
+    m_bFirstSetActive = false;
+  else
+    UpdateData(false);
   return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "protocol/burn.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
-#include "run/upgrade_worker.h"
 #include "base/worker.h"
+#include "protocol/burn.h"
+#include "run/upgrade_worker.h"
 
 namespace stb::wizard {
 
@@ -22,12 +22,16 @@ struct MessageRoute {
 };
 
 constexpr std::array kMessageMap{
-    MessageRoute{Window::Sheet, WM_START_WORKER, [](CMyPropertySheet& s) { return s.OnStartWorker(); }},
-    MessageRoute{Window::Sheet, WM_ABORT_TRANSFER, [](CMyPropertySheet& s) { return s.OnAbortTransfer(); }},
-    MessageRoute{Window::Sheet, WM_CANCEL_DUMP, [](CMyPropertySheet& s) { return s.OnCancelDump(); }},
+    MessageRoute{Window::Sheet, WM_START_WORKER,
+                 [](CMyPropertySheet& s) { return s.OnStartWorker(); }},
+    MessageRoute{Window::Sheet, WM_ABORT_TRANSFER,
+                 [](CMyPropertySheet& s) { return s.OnAbortTransfer(); }},
+    MessageRoute{Window::Sheet, WM_CANCEL_DUMP,
+                 [](CMyPropertySheet& s) { return s.OnCancelDump(); }},
     MessageRoute{Window::Page2, WM_TRANSFER_DONE,
                  [](CMyPropertySheet& s) { return s.m_ProgressPage.OnTransferDone(); }},
-    MessageRoute{Window::Page3, WM_BURN_DONE, [](CMyPropertySheet& s) { return s.m_FlashPage.OnBurnDone(); }},
+    MessageRoute{Window::Page3, WM_BURN_DONE,
+                 [](CMyPropertySheet& s) { return s.m_FlashPage.OnBurnDone(); }},
 };
 
 }  // namespace
@@ -64,9 +68,12 @@ int CMyPropertySheet::OnInitDialog() {
 
 CPropertyPage& CMyPropertySheet::Page(int index) {
   switch (index) {
-    case 0: return m_SourcePage;
-    case 1: return m_ProgressPage;
-    default: return m_FlashPage;
+    case 0:
+      return m_SourcePage;
+    case 1:
+      return m_ProgressPage;
+    default:
+      return m_FlashPage;
   }
 }
 
@@ -78,10 +85,18 @@ std::chrono::milliseconds CMyPropertySheet::UiPause(unsigned ms) const {
 void CMyPropertySheet::OnCommand(int id) {
   if (m_Result) return;
   switch (id) {
-    case kBtnNext: OnWizardNext(); break;
-    case kBtnBack: OnWizardBack(); break;
-    case kBtnFinish: OnWizardFinish(); break;
-    case kBtnCancel: OnWizardCancel(); break;
+    case kBtnNext:
+      OnWizardNext();
+      break;
+    case kBtnBack:
+      OnWizardBack();
+      break;
+    case kBtnFinish:
+      OnWizardFinish();
+      break;
+    case kBtnCancel:
+      OnWizardCancel();
+      break;
     default:
       if (m_nActive >= 0) Page(m_nActive).OnCommand(id);
       break;

@@ -1,10 +1,10 @@
 #include "wizard/logic/source_page.h"
 
-#include "protocol/file_choice.h"
-#include "protocol/dump.h"
-#include "protocol/upgrade_plan.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/dump.h"
+#include "protocol/file_choice.h"
+#include "protocol/upgrade_plan.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 
@@ -47,10 +47,17 @@ int CMyPropertyPage1::OnWizardNext() {
 
 bool CMyPropertyPage1::OnCommand(int id) {
   switch (id) {
-    case kIdcBrowse: OnBrowse(); return true;
-    case kIdcUpgradeMode: OnUpgradeMode(); return true;
-    case kIdcDumpMode: OnDumpMode(); return true;
-    default: return false;
+    case kIdcBrowse:
+      OnBrowse();
+      return true;
+    case kIdcUpgradeMode:
+      OnUpgradeMode();
+      return true;
+    case kIdcDumpMode:
+      OnDumpMode();
+      return true;
+    default:
+      return false;
   }
 }
 

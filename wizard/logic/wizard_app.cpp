@@ -6,7 +6,8 @@ namespace stb::wizard {
 
 std::string ApplicationTitle(std::string_view programPath) {
   const auto slash = programPath.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+  std::string_view name =
+      slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return std::string(name);

@@ -22,7 +22,8 @@ constexpr const char* kUnusableDevice = "/dev/null";
 std::string DefaultSimulatorFlashPath() {
   namespace fs = std::filesystem;
   fs::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg != '\0') cache = xdg;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg != '\0')
+    cache = xdg;
   else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
     cache = fs::path(home) / ".cache";
   else

@@ -225,11 +225,16 @@ QPixmap Main() {
 
 QPixmap PaintArtwork(int bitmapId) {
   switch (bitmapId) {
-    case kBmpSourceSide: return Side(0);
-    case kBmpProgressSide: return Side(1);
-    case kBmpFlashSide: return Side(2);
-    case kBmpSourceMain: return Main();
-    default: return {};
+    case kBmpSourceSide:
+      return Side(0);
+    case kBmpProgressSide:
+      return Side(1);
+    case kBmpFlashSide:
+      return Side(2);
+    case kBmpSourceMain:
+      return Main();
+    default:
+      return {};
   }
 }
 

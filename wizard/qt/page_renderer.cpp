@@ -37,20 +37,24 @@ QWidget* MakeImage(const ControlTemplate& c, QWidget* parent) {
 
 QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
   switch (c.kind) {
-    case ControlKind::Static: return MakeStatic(c, parent);
-    case ControlKind::Image: return MakeImage(c, parent);
+    case ControlKind::Static:
+      return MakeStatic(c, parent);
+    case ControlKind::Image:
+      return MakeImage(c, parent);
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(parent);
       edit->setFrame((c.style & kStyleBorder) != 0);
       return edit;
     }
-    case ControlKind::PushButton: return new QPushButton(ToQString(c.text), parent);
+    case ControlKind::PushButton:
+      return new QPushButton(ToQString(c.text), parent);
     case ControlKind::ComboBox: {
       auto* combo = new QComboBox(parent);
       combo->setEditable((c.style & kStyleDropDownList) == 0);
       return combo;
     }
-    case ControlKind::GroupBox: return new QGroupBox(ToQString(c.text), parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(ToQString(c.text), parent);
     case ControlKind::RadioButton: {
       auto* radio = new QRadioButton(ToQString(c.text), parent);
       // Radios of one page form one group: checking one clears the other.
@@ -96,8 +100,10 @@ RenderedPage RenderPage(const DialogTemplate& dialog, const BaseUnits& units, QW
       caption->setBuddy(widget);
       widget->setAccessibleName(caption->text());
     }
-    if (c.kind == ControlKind::Static) caption = static_cast<QLabel*>(widget);
-    else if (c.kind != ControlKind::Image) caption = nullptr;
+    if (c.kind == ControlKind::Static)
+      caption = static_cast<QLabel*>(widget);
+    else if (c.kind != ControlKind::Image)
+      caption = nullptr;
     const QRect area = DialogRectToPixels(c.rect, units);
     if (c.kind == ControlKind::Image) {
       widget->setGeometry(QRect(area.topLeft(), widget->sizeHint()));  // pictures keep their size

@@ -14,12 +14,14 @@ QFont DialogFont() {
   return font;
 }
 
-CQtFrontEnd::CQtFrontEnd(const QFont& font) : m_Window(font), m_Loop(&m_Window), m_View(m_Window, m_Loop) {}
+CQtFrontEnd::CQtFrontEnd(const QFont& font)
+    : m_Window(font), m_Loop(&m_Window), m_View(m_Window, m_Loop) {}
 
 CQtFrontEnd::~CQtFrontEnd() { m_Window.SetSheet(nullptr); }
 
 void CQtFrontEnd::SetApplicationTitle(std::string_view title) {
-  m_Window.SetApplicationTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+  m_Window.SetApplicationTitle(
+      QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
 void CQtFrontEnd::RunModal() {

@@ -11,9 +11,9 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
-#include "base/ui_ids.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
@@ -45,19 +45,28 @@ class CTour {
       if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();
     });
     return Step("page1-start") && Click(kIdcDumpMode) && Click(kIdcBrowse) && Step("page1-dump") &&
-           Click(kBtnNext) && Until("the dump", [this] { return Shown(kIdcLoadDone) && Enabled(kBtnBack); }, 60s) &&
-           Step("page2-dump-done") && Click(kBtnBack) &&
-           Click(kIdcUpgradeMode) && Click(kIdcBrowse) && Step("page1-upgrade") &&
+           Click(kBtnNext) &&
+           Until(
+               "the dump", [this] { return Shown(kIdcLoadDone) && Enabled(kBtnBack); }, 60s) &&
+           Step("page2-dump-done") && Click(kBtnBack) && Click(kIdcUpgradeMode) &&
+           Click(kIdcBrowse) && Step("page1-upgrade") &&
            // One block on an erased receiver: the block lists cannot match.
            ChooseType(1) && Box("box-block-number") && Click(kBtnNext) &&
-           Until("the failure", [this] { return Shown(kIdcTransferFailed) && Enabled(kBtnBack); }, 30s) &&
-           Step("page2-failed") && Click(kBtnBack) &&
-           ChooseType(0) && WatchFlashDone() && Click(kBtnNext) &&
-           Until("the transfer",
-                 [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; }, 60s) &&
+           Until(
+               "the failure", [this] { return Shown(kIdcTransferFailed) && Enabled(kBtnBack); },
+               30s) &&
+           Step("page2-failed") && Click(kBtnBack) && ChooseType(0) && WatchFlashDone() &&
+           Click(kBtnNext) &&
+           Until(
+               "the transfer",
+               [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; },
+               60s) &&
            Step("page2-transfer") &&
-           Until("the flash writing", [this] { return m_pFlashDone->Fired(); }, 90s) &&
-           Until("the next receiver", [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 30s) &&
+           Until(
+               "the flash writing", [this] { return m_pFlashDone->Fired(); }, 90s) &&
+           Until(
+               "the next receiver",
+               [this] { return m_Window.CurrentPage() == 1 && Shown(kIdcPortCheck); }, 30s) &&
            Step("page2-next-receiver") && Click(kBtnCancel);
   }
 
@@ -99,7 +108,8 @@ class CTour {
   }
   bool Until(const char* what, const std::function<bool()>& done, std::chrono::milliseconds limit) {
     if (WaitUntil(done, limit)) return true;
-    std::cerr << "screenshot: " << what << " did not come; the wizard as it stood is in "
+    std::cerr << "screenshot: " << what
+              << " did not come; the wizard as it stood is in "
                  "not-come.png\n";
     Save(m_Window.grab(), QStringLiteral("not-come"));
     return false;
@@ -119,8 +129,10 @@ class CTour {
 int RunScreenshotTour(CWizardApp& app, const std::string& folder) {
   QTemporaryDir work;
   std::filesystem::create_directories(folder);
-  const std::string image = QDir(work.path()).filePath(QStringLiteral("receiver.BiN")).toStdString();
-  const std::string dump = QDir(work.path()).filePath(QStringLiteral("flash-dump.bin")).toStdString();
+  const std::string image =
+      QDir(work.path()).filePath(QStringLiteral("receiver.BiN")).toStdString();
+  const std::string dump =
+      QDir(work.path()).filePath(QStringLiteral("flash-dump.bin")).toStdString();
   if (!work.isValid() || !WriteSampleImage(image)) {
     std::cerr << "screenshot: cannot prepare the sample image\n";
     return 1;
@@ -135,9 +147,10 @@ int RunScreenshotTour(CWizardApp& app, const std::string& folder) {
   CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
 
   CQtFrontEnd frontEnd;
-  frontEnd.Window().SetFileDialog([&](const FileDialogRequest& request) -> std::optional<std::string> {
-    return request.kind == FileDialogKind::Open ? image : dump;
-  });
+  frontEnd.Window().SetFileDialog(
+      [&](const FileDialogRequest& request) -> std::optional<std::string> {
+        return request.kind == FileDialogKind::Open ? image : dump;
+      });
   bool complete = false;
   app.InitInstance(frontEnd, ports, Timing{}, [&](CMyPropertySheet&) {
     // The tour starts once the wizard's own event loop runs.

@@ -115,7 +115,7 @@ void CSheetWindow::BuildButtons() {
   };
   // Back and Next sit together; Finish and Cancel stand apart.
   for (const ButtonPlace place : {ButtonPlace{kBtnBack, 0}, ButtonPlace{kBtnNext, 0},
-                                ButtonPlace{kBtnFinish, 7}, ButtonPlace{kBtnCancel, 7}}) {
+                                  ButtonPlace{kBtnFinish, 7}, ButtonPlace{kBtnCancel, 7}}) {
     row->addSpacing(DialogXToPixels(place.gapBefore, m_Units));
     auto* button = new QPushButton(this);
     button->setFixedSize(size.width(), size.height());
@@ -149,9 +149,12 @@ void CSheetWindow::ShowControl(int id, bool show) {
 
 void CSheetWindow::SetText(int id, std::string_view text) {
   const QString value = ToQString(text);
-  if (auto* label = Find<QLabel>(id)) label->setText(value);
-  else if (auto* edit = Find<QLineEdit>(id)) edit->setText(value);
-  else if (auto* button = Find<QAbstractButton>(id)) button->setText(value);
+  if (auto* label = Find<QLabel>(id))
+    label->setText(value);
+  else if (auto* edit = Find<QLineEdit>(id))
+    edit->setText(value);
+  else if (auto* button = Find<QAbstractButton>(id))
+    button->setText(value);
 }
 
 void CSheetWindow::SetProgressRange(int id, int lower, int upper) {
@@ -170,17 +173,20 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
                                  unsigned style) {
   if (m_bBoxesDismissed) return kIdCancel;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  if ((style & 0xF0) == kMbIconStop) icon = QMessageBox::Critical;
-  else if ((style & 0xF0) == kMbIconExclamation) icon = QMessageBox::Warning;
+  if ((style & 0xF0) == kMbIconStop)
+    icon = QMessageBox::Critical;
+  else if ((style & 0xF0) == kMbIconExclamation)
+    icon = QMessageBox::Warning;
   const bool question = (style & 0x0F) == kMbYesNo;
   const bool ownedByApplication = owner == BoxOwner::Application;
   const QString title = ownedByApplication ? m_strAppTitle : ToQString(caption);
 
   // A box of the application has no owner window: the wizard stays usable beside it, so its
   // Cancel can still end the run. A box of the sheet or a page keeps its window waiting.
-  QPointer<QMessageBox> box = new QMessageBox(
-      icon, title, ToQString(text), question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-      ownedByApplication ? nullptr : this);
+  QPointer<QMessageBox> box =
+      new QMessageBox(icon, title, ToQString(text),
+                      question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                      ownedByApplication ? nullptr : this);
   box->setWindowModality(ownedByApplication ? Qt::NonModal : Qt::WindowModal);
   box->setTextFormat(Qt::PlainText);
   QEventLoop answered;
@@ -193,10 +199,17 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   int answer = kIdCancel;
   if (!m_bBoxesDismissed && box) {
     switch (box->standardButton(box->clickedButton())) {
-      case QMessageBox::Ok: answer = kIdOk; break;
-      case QMessageBox::Yes: answer = kIdYes; break;
-      case QMessageBox::No: answer = kIdNo; break;
-      default: break;
+      case QMessageBox::Ok:
+        answer = kIdOk;
+        break;
+      case QMessageBox::Yes:
+        answer = kIdYes;
+        break;
+      case QMessageBox::No:
+        answer = kIdNo;
+        break;
+      default:
+        break;
     }
   }
   delete box;
