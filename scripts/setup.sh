@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
+  clang-format git                    # the format check of the sources
   qt6-base-dev libgl1-mesa-dev        # the wizard
   fonts-dejavu-core fontconfig        # the wizard's font, also offscreen in tests
   xvfb xauth                          # screenshots of the wizard on a machine without a display

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit and end-to-end tests, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the
-# fuzzers for a bounded time. STB_TEST_STAGES picks stages (default: "unit asan tsan fuzz").
+# Sets up, builds and runs every test: the checks of the sources (layers, format), the unit and
+# end-to-end tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded tests under ThreadSanitizer, and the fuzzers for a bounded time. STB_TEST_STAGES picks
+# stages (default: "checks unit asan tsan fuzz").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-stages=${STB_TEST_STAGES:-"unit asan tsan fuzz"}
+stages=${STB_TEST_STAGES:-"checks unit asan tsan fuzz"}
 jobs=$(nproc)
 
 for stage in $stages; do
   echo "== stage: $stage"
   case $stage in
+    checks)
+      bash scripts/check-layers.sh
+      git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
+      echo "format: every source as .clang-format says"
+      ;;
     unit)
       bash scripts/build.sh build
       ctest --test-dir build --output-on-failure -j "$jobs"
