@@ -50,10 +50,7 @@ class PlainView final : public IPageView {
   bool IsChecked(int id) const override { return checks.count(id) && checks.at(id); }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return fileAnswer; }
   void Freeze(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
-  void DismissMessageBoxes() override {}
-  void ReleaseWorkerCalls() override {}
-  void ServeWorkerCallsUntil(const std::function<bool()>&) override {}
-  void SetMessageTarget(std::function<void(Window, unsigned)>) override {}
+  void DismissMessageBoxes() override {}  // its boxes answer at once: none is ever open
 
   std::map<int, bool> shown, enabled, checks;
   std::map<int, std::string> texts;
