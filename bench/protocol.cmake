@@ -2,5 +2,5 @@
 # own pace, with the host's CPU time and how close the transfer comes to the wire rate.
 if(UNIX)
   add_executable(bench_protocol ${CMAKE_CURRENT_LIST_DIR}/bench_protocol.cpp)
-  target_link_libraries(bench_protocol PRIVATE stbsim_lib stbcore stb_warnings)
+  target_link_libraries(bench_protocol PRIVATE stbsim_lib stb_test_support stbcore stb_warnings)
 endif()
