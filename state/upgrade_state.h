@@ -66,6 +66,8 @@ struct CUpgradeState {
   int m_bSlaveDestroyed = 0;
   int m_nImageBlocks = 0;
   std::array<ImageBlock, kMaxImageBlocks> m_aImageBlocks{};
+  // The file the table was loaded from by the last successful file choice; empty when none.
+  std::string m_strImagePath;
   std::unique_ptr<StbBlock[]> m_pStbBlocks;
   std::unique_ptr<PlanStep[]> m_pPlan;
   int m_nStbBlocks = 0;
