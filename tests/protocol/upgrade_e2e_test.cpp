@@ -294,14 +294,15 @@ Bytes WideImage() {
       .Build();
 }
 
-TEST(Burn, ProgressFollowsTheReceiversRecordsAndMayMoveBackwards) {
+TEST(Burn, ProgressFollowsTheReceiversRecordsAndShows100AboveThePlan) {
   sim::SimConfig config = Receiver({});
   config.flashSize = 256 * 1024;
   SimBench bench(config);
   bench.LoadImage(WideImage());
   ASSERT_EQ(bench.ChooseType(0), 1);
   ASSERT_EQ(bench.Upgrade(), 1);
-  // Records at 64, 128, 192 and 256 KiB, then 'F'.
+  // Records at 64, 128, 192 and 256 KiB, then 'F'. The receiver burns its whole flash, more than
+  // the plan holds: the last two records are above it and show 100, not 0.
   const std::uint32_t total = bench.sheet.m_nBytesTotal;
   ASSERT_GT(total, 128u * 1024);
   ASSERT_LT(total, 192u * 1024);
@@ -309,7 +310,7 @@ TEST(Burn, ProgressFollowsTheReceiversRecordsAndMayMoveBackwards) {
     return static_cast<int>(std::uint64_t{kib} * 1024 * 100 / total);
   };
   EXPECT_EQ(bench.view.ProgressPositions(kIdcBurnProgress),
-            (std::vector<int>{0, percent(64), percent(128), 0, 0, 100}));
+            (std::vector<int>{0, percent(64), percent(128), 100, 100, 100}));
   EXPECT_EQ(bench.view.Text(kIdcBurnPercent), "100%");
 }
 
