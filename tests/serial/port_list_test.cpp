@@ -1,4 +1,5 @@
 // Ordering and finding serial devices, on names and on a made-up device tree.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/port_list_linux.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -48,10 +50,6 @@ TEST(PortList, EachDeviceOnceWithItsFirstDescriptionInNaturalOrder) {
 class PortTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("stbflash-ports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "dev" / "serial" / "by-id");
     for (const char* node :
          {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "null"})
@@ -64,10 +62,10 @@ class PortTree : public ::testing::Test {
     fs::create_directories(root / "sys" / "ttyS1" / "device" / "driver");
     fs::create_directories(root / "sys" / "ttyS2" / "device");  // a placeholder without a driver
   }
-  void TearDown() override { fs::remove_all(root); }
   std::string Dev(const char* name) const { return fs::canonical(root / "dev" / name).string(); }
 
-  fs::path root;
+  test::TempFolder folder{"stbflash-ports"};
+  const fs::path root = folder.Root();
 };
 
 TEST_F(PortTree, FindsAdaptersByIdAndOnlyTheBuiltInPortsThatAreThere) {
