@@ -1,13 +1,19 @@
-// stbflash ports: the serial ports of this computer, by the position that --port accepts.
+// stbflash ports: the serial ports of this computer, by the position that --port accepts. A port
+// this user may not open is marked, and what grants access is said below the list.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "cli/commands.h"
+#include "serial/port_access.h"
 #include "serial/port_list.h"
 
 namespace stb::cli {
 namespace {
+
+constexpr const char* kNoAccessMark = "  [no access]";
 
 int RunPorts() {
   const std::vector<SerialPortEntry> ports = ListSerialPorts();
@@ -15,10 +21,19 @@ int RunPorts() {
     std::printf("no serial ports found\n");
     return kExitOk;
   }
+  std::map<std::string, std::string> deniedByHint;  // what grants access -> the ports it concerns
   std::printf("port  device                 description\n");
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    std::printf("%4zu  %-21s  %s\n", i, ports[i].device.c_str(), ports[i].description.c_str());
+    const PortAccess access = CheckPortAccess(ports[i].device);
+    std::printf("%4zu  %-21s  %s%s\n", i, ports[i].device.c_str(), ports[i].description.c_str(),
+                access.allowed ? "" : kNoAccessMark);
+    if (!access.allowed) {
+      std::string& devices = deniedByHint[access.how];
+      devices += (devices.empty() ? "" : ", ") + ports[i].device;
+    }
   }
+  for (const auto& [how, devices] : deniedByHint)
+    std::printf("\nno access to %s for this user; %s\n", devices.c_str(), how.c_str());
   return kExitOk;
 }
 
@@ -26,7 +41,9 @@ int RunPorts() {
 
 void AddPortsCommand(CLI::App& app, int& exitCode) {
   CLI::App* cmd = app.add_subcommand(
-      "ports", "List the serial ports found, with the position --port accepts for each");
+      "ports",
+      "List the serial ports found, with the position --port accepts for each; ports this user "
+      "may not open are marked [no access], with what grants access");
   cmd->callback([&exitCode] { exitCode = RunPorts(); });
 }
 

@@ -2,11 +2,14 @@
 // receiver's boot monitor over an RS-232 line.
 #include <CLI/CLI.hpp>
 
+#include "base/version.h"
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Upgrades, or reads back, the flash of digital satellite receivers over RS-232.",
                "stbflash"};
+  app.set_version_flag("--version", stb::VersionLine("stbflash"),
+                       "print the version of this program and exit");
   app.require_subcommand(1);
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  help2man                            # the man pages, written from each program's --help
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
   clang-format git                    # the format check of the sources

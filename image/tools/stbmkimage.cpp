@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/version.h"
 #include "image/image_block.h"
 #include "image/image_builder.h"
 
@@ -32,6 +33,10 @@ constexpr SampleBlock kSample[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("%s\n", stb::VersionLine("stbmkimage").c_str());
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: stbmkimage OUTPUT\n");
     return 2;
