@@ -1,7 +1,7 @@
 // The seam between CSerialPort and the operating system: the few port operations it needs, each
 // bounded by a deadline and each wakeable by Interrupt(). One backend per platform sits beside this
-// file (serial_posix.cpp on termios; a Win32 one on overlapped I/O, whose completion and interrupt
-// events fit the same waits).
+// file (serial_posix.cpp on termios; serial_win32.cpp on overlapped I/O, whose completion and
+// interrupt events fit the same waits).
 //
 // A backend serves one device at a time. CSerialPort calls Open and Close only while no other
 // operation runs; Write, ReadQueued, WaitReadable and QueuedBytes may run on two threads at once
@@ -55,6 +55,12 @@ class ISerialBackend {
   // Makes every wait, in progress or to come, return at once until ClearInterrupt().
   virtual void Interrupt() = 0;
   virtual void ClearInterrupt() = 0;
+
+  // --- Line errors (parity, framing) -------------------------------------------------------------
+  // True when the bytes of the last ReadQueued may include one received with a parity or framing
+  // error. A backend whose driver does not tell says false. (The Win32 backend reports it; how
+  // CSerialPort answers it is left to the work on the line's integrity.)
+  virtual bool LastReadHadLineError() const { return false; }
 };
 
 // The backend of this platform.
