@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Upgrades, or reads back, the flash of digital satellite receivers over RS-232.",
                "stbflash"};
   app.require_subcommand(1);
+  // Options are written "--port" on every system; "/x" is a path (wine passes Linux paths so).
+  app.allow_windows_style_options(false);
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);
   stb::cli::AddPortsCommand(app, exitCode);
