@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/native_file.h"
 #include "cli/commands.h"
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
@@ -27,7 +28,7 @@ struct VerifyOptions {
 };
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }

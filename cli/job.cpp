@@ -6,6 +6,7 @@
 #include <memory>
 #include <variant>
 
+#include "base/native_file.h"
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/main_loop.h"
@@ -28,9 +29,11 @@ bool AnyPosition(const std::vector<std::string>& ports) {
 
 void AddJobOptions(CLI::App& command, JobOptions& options) {
   command
-      .add_option("-p,--port", options.ports,
-                  "serial port: a device (/dev/ttyUSB0, COM12) or a position in `stbflash ports`; "
-                  "give it several times to serve several receivers at once")
+      .add_option(
+          "-p,--port", options.ports,
+          "serial port: a device (/dev/ttyUSB0; on Windows COM7, com7 or \\\\.\\COM12) or a "
+          "position in `stbflash ports`; "
+          "give it several times to serve several receivers at once")
       ->required()
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -107,7 +110,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
 
   int exitCode = RunStations(stations, loop, display);
   if (!options.statsPath.empty()) {
-    if (std::FILE* stats = std::fopen(options.statsPath.c_str(), "w")) {
+    if (std::FILE* stats = OpenFile(options.statsPath, FileMode::WriteText)) {
       for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
       std::fclose(stats);
     }

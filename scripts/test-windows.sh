@@ -14,19 +14,20 @@ repo=$PWD
 win=${1:-build-win}
 native=${2:-build}
 
-bash scripts/build-windows.sh "$win" -DSTB_BUILD_BENCH=OFF
+bash scripts/build-windows.sh "$win" -DSTB_BUILD_BENCH=ON
 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$native" -j "$(nproc)" --target stbsim stbflash stbmkimage null_modem
 
 export WINEPREFIX=$repo/$win/wine
 export WINEDEBUG=-all
-work=$(mktemp -d)
+work=$repo/$win/test-windows  # traces, dumps and outputs of the last run, kept for a look
+rm -rf "$work"
+mkdir -p "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true  # the wine server of this prefix only
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -53,31 +54,38 @@ first_line() {
   head -n 1 "$1"
 }
 
-map_port() {  # map_port COMn /dev/pts/N
-  wine reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f </dev/null >/dev/null 2>&1
+# map_ports COMn=/dev/pts/N...: wine's device manager reads the port map when the wine server
+# starts, so the server of this prefix is restarted afterwards; the map is then checked.
+map_ports() {
+  local pair
+  for pair in "$@"; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f \
+      </dev/null >/dev/null 2>&1
+  done
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1  # starts the server and its device manager again
+  for pair in "$@"; do
+    local link=$WINEPREFIX/dosdevices/$(tr '[:upper:]' '[:lower:]' <<<"${pair%%=*}")
+    if [[ $(readlink "$link") != "${pair#*=}" ]]; then
+      echo "windows: ${pair%%=*} is not mapped to ${pair#*=} ($link -> $(readlink "$link"))" >&2
+      exit 1
+    fi
+  done
 }
 
 # A new prefix takes about 13 s; its registry keeps the port map between the steps below.
 [[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1
-run_exe() { # run_exe PROGRAM.exe ARGS...: under wine with the mapped ptys set up again
-  bash scripts/wine-run.sh "$@" </dev/null
+# run_exe PROGRAM.exe ARGS...: under wine with the mapped ptys set up again. The time limit keeps
+# a run that never meets its receiver (the handshake is retried until Ctrl-C) from holding CI.
+run_exe() {
+  timeout 300 bash scripts/wine-run.sh "$@" </dev/null
 }
 
-echo "== null-modem line for the backend tests"
-build_null_modem=$native/tests/serial/null_modem
-exec {null_modem_in}> >(exec "$build_null_modem" >"$work/null_modem.out")
+echo "== the lines: a null-modem pair on COM5 and COM6, simulated receivers on COM7 and COM8"
+"$native/tests/serial/null_modem" >"$work/null_modem.out" </dev/null &
 pids+=($!)
 read -r line_a line_b <<<"$(first_line "$work/null_modem.out")"
-map_port COM5 "$line_a"
-map_port COM6 "$line_b"
-echo "COM5 = $line_a, COM6 = $line_b"
-
-echo "== unit tests and serial backend tests (.exe under wine)"
-check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
-  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
-exec {null_modem_in}>&-
-
-echo "== end to end against the simulated receiver on COM7"
 "$native/image/tools/stbmkimage" "$work/sample.bin" >/dev/null
 # start_receiver NAME: a fresh simulated receiver with its own flash file; sets $receiver.
 start_receiver() {
@@ -86,18 +94,34 @@ start_receiver() {
   pids+=($!)
   receiver=$(first_line "$work/$1-sim.out")
 }
-# Every byte of one direction of a wire trace, in order, without times and port names.
+start_receiver windows
+windows_receiver=$receiver
+start_receiver cancel
+cancel_receiver=$receiver
+map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver"
+echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_receiver"
+
+echo "== unit tests and serial backend tests (.exe under wine)"
+check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
+  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
+
+echo "== end to end against the simulated receiver on COM7"
+# Every byte of one direction of a wire trace, in order, without times and port names (the
+# Windows build writes its text files with CRLF line ends).
 wire_bytes() {  # wire_bytes TRACE '>'|'<'
-  awk -v dir="$2" '!/^#/ && $3 == dir { for (i = 4; i <= NF; ++i) printf "%s ", $i } END { print "" }' "$1"
+  tr -d '\r' <"$1" |
+    awk -v dir="$2" '!/^#/ && $3 == dir { for (i = 4; i <= NF; ++i) printf "%s ", $i } END { print "" }'
 }
 
-start_receiver windows
-map_port COM7 "$receiver"
-export STB_WINE_PTYS=$receiver
+export STB_WINE_PTYS=$windows_receiver
+run_exe "$win/cli/stbflash.exe" ports >"$work/ports.out"
+check "stbflash.exe ports lists COM5 to COM8 in order" \
+  grep -q 'COM5 COM6 COM7 COM8' <(awk '$2 ~ /^COM/ { printf "%s ", $2 }' "$work/ports.out")
 check "stbflash.exe upgrade --port COM7 --type allcode" \
   run_exe "$win/cli/stbflash.exe" upgrade --port COM7 --type allcode --trace "$work/windows-upgrade.trace" "$work/sample.bin"
 check "stbflash.exe dump --port com7 (a lower-case name)" \
   run_exe "$win/cli/stbflash.exe" dump --port com7 --trace "$work/windows-dump.trace" "$work/windows-dump.bin"
+check "a port typed com7 is named COM7" grep -q ' COM7 < ' "$work/windows-dump.trace"
 check "the dump equals the receiver's flash" cmp "$work/windows-dump.bin" "$work/windows-flash.bin"
 check "stbflash.exe verify: every block sent is in the dump" \
   run_exe "$win/cli/stbflash.exe" verify "$work/sample.bin" "$work/windows-dump.bin"
@@ -115,24 +139,41 @@ for job in upgrade dump; do
 done
 check "both receivers hold the same flash" cmp "$work/windows-flash.bin" "$work/linux-flash.bin"
 
-echo "== Ctrl-C during a dump"
-start_receiver cancel
-map_port COM8 "$receiver"
-export STB_WINE_PTYS=$receiver
-bash scripts/wine-run.sh "$win/cli/stbflash.exe" dump --port COM8 --trace "$work/cancel.trace" \
-  "$work/cancel-dump.bin" >"$work/cancel.out" 2>&1 </dev/null &
-wine_pid=$!
-# Interrupt once the flash is coming in.
-for _ in $(seq 100); do
-  grep -q ' < ' "$work/cancel.trace" 2>/dev/null && [[ $(wc -l <"$work/cancel.trace") -gt 20 ]] && break
+echo "== Ctrl-C while the blocks are being loaded"
+# Wine turns SIGINT to a console program into its Ctrl-C event.
+export STB_WINE_PTYS=$cancel_receiver
+bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allcode \
+  --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
+runner=$!
+for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
+  (($(wc -l <"$work/cancel.trace" 2>/dev/null || echo 0) > 400)) && break
   sleep 0.1
 done
-kill -INT "$(pgrep -P "$wine_pid" -n || echo "$wine_pid")" 2>/dev/null || true
+program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
+[[ -n $program ]] && kill -INT "$program"
 status=0
-wait "$wine_pid" || status=$?
+wait "$runner" || status=$?
 check "Ctrl-C: exit code 130 (was $status)" test "$status" -eq 130
-check "Ctrl-C: the run says it stopped" grep -q "stopped" "$work/cancel.out"
-check "Ctrl-C: no dump file left behind" test ! -e "$work/cancel-dump.bin"
+check "Ctrl-C: the run says it stopped" grep -q "^stopped" "$work/cancel.out"
+# The abort marker went out after the last block bytes, and nothing after it.
+check "Ctrl-C: the transfer ends with the abort marker" \
+  grep -q '4E 45 47 53 5F 4D 55 4B $' <(wire_bytes "$work/cancel.trace" '>')
+
+echo "== CPU while waiting for a silent receiver (bench_serial_win32 on COM5, COM6 silent)"
+# The wine server does the waiting on the device for the program: its CPU counts too.
+server=""
+for pid in $(pgrep -x wineserver64 || true); do
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server=$pid; fi
+done
+server_ticks() { [[ -n $server ]] && awk '{ print $14 + $15 }' "/proc/$server/stat" || echo 0; }
+before=$(server_ticks)
+start_ns=$(date +%s%N)
+check "bench_serial_win32 ran" env STB_WINE_PTYS="$line_a $line_b" \
+  timeout 120 bash scripts/wine-run.sh "$win/bench/bench_serial_win32.exe" COM5 COM6 5 20
+elapsed_s=$(awk -v ns=$(($(date +%s%N) - start_ns)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+awk -v t=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" -v s="$elapsed_s" -v found="$server" \
+  'BEGIN { if (found == "") print "wine server: not found";
+           else printf "wine server: %.2f s CPU over the %s s of the benchmark\n", t / hz, s }'
 
 echo
 echo "windows: $passed passed, $failed failed"

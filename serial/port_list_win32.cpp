@@ -93,6 +93,11 @@ void AddPortsOfSerialCommMap(std::vector<SerialPortEntry>& found) {
 
 }  // namespace
 
+std::string PortDeviceName(const std::string& typed) {
+  const auto number = ComPortNumber(typed);
+  return number ? ComPortName(*number) : typed;
+}
+
 std::vector<SerialPortEntry> ListSerialPorts() {
   std::vector<SerialPortEntry> found;
   AddPortsOfDeviceClass(found);

@@ -1,7 +1,7 @@
 // null_modem: two pseudo-terminals joined like two serial ports by a null-modem cable, for testing
 // a serial backend that runs elsewhere (the Windows build under wine, whose COM5 and COM6 are
 // mapped to the two devices). Prints the two devices on its first line, then carries every byte
-// written to one device to the other, both ways, until its standard input ends or it is signalled.
+// written to one device to the other, both ways, until it is ended by SIGTERM or SIGINT.
 //
 // It keeps each device open itself, raw, so that the line stays up between the openings of the
 // program under test (a pseudo-terminal whose last user closes it hangs up its other end).
@@ -75,14 +75,10 @@ int main() {
   sigaction(SIGTERM, &action, nullptr);
 
   while (g_stop == 0) {
-    pollfd fds[3] = {{ends[0].master, POLLIN, 0}, {ends[1].master, POLLIN, 0}, {0, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    pollfd fds[2] = {{ends[0].master, POLLIN, 0}, {ends[1].master, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return 1;
-    }
-    if (fds[2].revents != 0) {
-      char sink[256];
-      if (::read(0, sink, sizeof sink) <= 0) break;  // standard input ended: done
     }
     for (int i = 0; i < 2; ++i) {
       if ((fds[i].revents & POLLIN) == 0) continue;
