@@ -48,7 +48,10 @@ std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& ou
 }  // namespace
 
 struct CSerialPort::Impl {
-  std::unique_ptr<ISerialBackend> backend = MakeSerialBackend();
+  explicit Impl(std::unique_ptr<ISerialBackend> b)
+      : backend(b ? std::move(b) : MakeSerialBackend()) {}
+
+  std::unique_ptr<ISerialBackend> backend;
 
   std::mutex mutex;
   std::condition_variable idle;  // an operation has ended, or a close has finished
@@ -154,7 +157,8 @@ int Gather(Op& op, std::uint8_t* bytes, int count, std::chrono::nanoseconds budg
 
 }  // namespace
 
-CSerialPort::CSerialPort() : m_impl(std::make_unique<Impl>()) {}
+CSerialPort::CSerialPort(std::unique_ptr<ISerialBackend> backend)
+    : m_impl(std::make_unique<Impl>(std::move(backend))) {}
 
 CSerialPort::~CSerialPort() { Close(); }
 

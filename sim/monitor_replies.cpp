@@ -31,8 +31,7 @@ Bytes VersionReply(const Bytes& flash, const VersionReplyShape& shape) {
   }
   Bytes reply;
   reply.reserve(payload.size() + 6);
-  reply.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
-  reply.push_back(static_cast<std::uint8_t>(payload.size()));
+  AppendBe16(reply, static_cast<std::uint16_t>(payload.size()));
   reply.insert(reply.end(), payload.begin(), payload.end());
   AppendBe32(reply, crc);
   return reply;

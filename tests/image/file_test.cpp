@@ -10,7 +10,7 @@
 
 #include "base/file.h"
 #include "base/native_file.h"
-#include "tests/image/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -24,8 +24,8 @@ std::string Contents(const std::string& utf8Path) {
 }
 
 // A file of the test's folder by its UTF-8 name (the folder's own name is ASCII).
-std::string In(const test::TempDir& dir, const std::string& utf8Name) {
-  return Utf8FromPath(PathFromUtf8(dir.Path("")) / PathFromUtf8(utf8Name));
+std::string In(const test::TempFolder& dir, const std::string& utf8Name) {
+  return Utf8FromPath(dir.Root() / PathFromUtf8(utf8Name));
 }
 
 void Replace(const std::string& path, const std::string& bytes, bool commit) {
@@ -39,7 +39,7 @@ void Replace(const std::string& path, const std::string& bytes, bool commit) {
 }
 
 TEST(File, ReplacementReachesTheTargetOnlyWhenCommittedAndReplacesItWhole) {
-  test::TempDir dir;
+  test::TempFolder dir{"stbflash-file"};
   for (const std::string name : {"dump.bin", "дамп прошивки ü.bin"}) {
     SCOPED_TRACE(name);
     const std::string path = In(dir, name);
@@ -52,18 +52,18 @@ TEST(File, ReplacementReachesTheTargetOnlyWhenCommittedAndReplacesItWhole) {
   }
   // Each name once, spelled as given; no temporary file left.
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(dir.Path(""))))
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
     names.push_back(Utf8FromPath(entry.path().filename()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dump.bin", "дамп прошивки ü.bin"}));
 }
 
 TEST(File, NothingIsOpenedOrCreatedWhereItCanNotBe) {
-  test::TempDir dir;
+  test::TempFolder dir{"stbflash-file"};
   CFile file;
   EXPECT_FALSE(file.OpenRead(In(dir, "missing ї.bin")));
-  EXPECT_FALSE(file.OpenReplace(dir.Path("")));  // a folder
-  EXPECT_FALSE(file.OpenReplace(dir.Path("no such folder/dump.bin")));
+  EXPECT_FALSE(file.OpenReplace(Utf8FromPath(dir.Root())));  // a folder
+  EXPECT_FALSE(file.OpenReplace(In(dir, "no such folder/dump.bin")));
   EXPECT_FALSE(file.IsOpen());
 }
 

@@ -1,7 +1,5 @@
 #include "tests/protocol/sim_bench.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -19,17 +17,6 @@
 namespace stb::test {
 
 namespace {
-
-std::filesystem::path FreshFolder() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "stbflash-protocol-" + std::to_string(getpid());
-  if (info != nullptr) name += std::string("-") + info->test_suite_name() + "-" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -68,19 +55,14 @@ void WizardStandIn::Post(Window to, unsigned message) {
     SignalBurnEvent(*sheet);
 }
 
-SimBench::SimBench(sim::SimConfig config, Timing timing)
-    : m_dir(FreshFolder()), receiver(std::move(config)) {
+SimBench::SimBench(sim::SimConfig config, Timing timing) : receiver(std::move(config)) {
   view.sheet = &sheet;
   sheet.m_pView = &view;
   sheet.m_Run.SetTiming(timing);
   sheet.m_Page1.m_strPortDevice = receiver.DevicePath();
 }
 
-SimBench::~SimBench() {
-  sheet.StopWorker();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_dir, ignored);
-}
+SimBench::~SimBench() { sheet.StopWorker(); }
 
 void SimBench::LoadImage(const Bytes& image) {
   const std::string path = Path("image.bin");

@@ -12,6 +12,7 @@
 #include "sim/sim_receiver.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb::test {
 
@@ -44,7 +45,7 @@ class SimBench {
   // Page 1's Next in dump mode and a dump run on the calling thread. The file's path is Path(name).
   int Dump(const std::string& name = "dump.bin");
 
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Path(const std::string& name) const { return m_dir.Path(name); }
   static Bytes ReadFile(const std::string& path);
   // What the monitor made of the host's bytes, in order ("command version", "frame 3 ok"...).
   std::vector<std::string> MonitorEvents() const;
@@ -53,7 +54,7 @@ class SimBench {
   // The host's bytes, as the receiver got them.
   Bytes HostBytes() const;
 
-  std::filesystem::path m_dir;
+  TempFolder m_dir{"stbflash-protocol"};
   sim::SimReceiver receiver;
   WizardStandIn view;
   CUpgradeState sheet;

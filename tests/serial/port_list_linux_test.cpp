@@ -1,5 +1,6 @@
 // Finding serial devices on a made-up Linux device tree.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/port_list_linux.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -16,10 +18,6 @@ namespace fs = std::filesystem;
 class PortTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("stbflash-ports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "dev" / "serial" / "by-id");
     for (const char* node :
          {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "null"})
@@ -32,10 +30,10 @@ class PortTree : public ::testing::Test {
     fs::create_directories(root / "sys" / "ttyS1" / "device" / "driver");
     fs::create_directories(root / "sys" / "ttyS2" / "device");  // a placeholder without a driver
   }
-  void TearDown() override { fs::remove_all(root); }
   std::string Dev(const char* name) const { return fs::canonical(root / "dev" / name).string(); }
 
-  fs::path root;
+  test::TempFolder folder{"stbflash-ports"};
+  const fs::path root = folder.Root();
 };
 
 TEST_F(PortTree, FindsAdaptersByIdAndOnlyTheBuiltInPortsThatAreThere) {

@@ -1,37 +1,25 @@
-// The serial port on real pseudo-terminals: opening and its failures, the line settings, reads
-// that take what is queued or wait a bounded number of polls, writes, tracing, and the port used
-// from two threads (close and reserve against an operation in progress).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
+// The contract of the serial port, run on every backend that joins it (see
+// serial_port_contract.h): here on the in-memory line, which every platform has.
+#include "tests/serial/serial_port_contract.h"
 
 #include <atomic>
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/support/fake_serial_line.h"
 
-#include "serial/line_settings_posix.h"
-#include "serial/serial_port.h"
-#include "tests/serial/pty_peer.h"
-
-namespace stb {
-namespace {
+namespace stb::test {
 
 using namespace std::chrono_literals;
-using test::PtyPeer;
-using test::WaitQueued;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBaud = 115200;
+namespace {
+
+constexpr int kBaud = kContractBaud;
 
 std::string Pattern(std::size_t size) {
   std::string data(size, '\0');
@@ -39,140 +27,11 @@ std::string Pattern(std::size_t size) {
   return data;
 }
 
-class PortOnPty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    port.SetPollLength(1us);
-    ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
-  }
-  PtyPeer peer;
-  CSerialPort port;
-};
-
-void ExpectClosedPortRefusesIo(CSerialPort& port) {
-  char buffer[4] = {'-', '-', '-', '-'};
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.WriteBytes("a", 1), 0);
-  EXPECT_EQ(port.ReadAvailable(buffer, 4), 0);
-  EXPECT_EQ(port.ReadExact(buffer, 4, 10), 0);
-  EXPECT_EQ(port.SendEchoed("a", 1, 10), 0);
-  EXPECT_EQ(port.QueuedBytes(), 0);
-  EXPECT_EQ(std::string(buffer, 4), "----");
-  EXPECT_EQ(port.Close(), 1);
-  EXPECT_EQ(port.Close(), 1);
-}
-
-TEST(SerialPortOpen, FailureLeavesThePortClosedAndSaysWhy) {
-  const auto folder = std::filesystem::temp_directory_path();
-  struct Case {
-    std::string device;
-    OpenError error;
-    std::string says;
-  };
-  const std::vector<Case> cases = {
-      {"/dev/stbflash-no-such-port", OpenError::NoSuchDevice, "no such serial port"},
-      {"/dev/null", OpenError::NotASerialPort, "is not a serial port"},
-      {folder.string(), OpenError::NotASerialPort, "is not a serial port"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.device);
-    CSerialPort port;
-    EXPECT_EQ(port.Open(c.device, kBaud), 0);
-    EXPECT_EQ(port.LastOpenError(), c.error);
-    EXPECT_NE(port.LastOpenErrorText().find(c.device), std::string::npos)
-        << port.LastOpenErrorText();
-    EXPECT_NE(port.LastOpenErrorText().find(c.says), std::string::npos) << port.LastOpenErrorText();
-    ExpectClosedPortRefusesIo(port);
-  }
-  CSerialPort unnumbered;
-  EXPECT_EQ(unnumbered.Open(0, kBaud), 0);
-  EXPECT_EQ(unnumbered.LastOpenError(), OpenError::NoSuchDevice);
-  ExpectClosedPortRefusesIo(unnumbered);
-}
-
-TEST(SerialPortOpen, PermissionDeniedSaysWhoMayOpenIt) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the administrator opens every device";
-  PtyPeer peer;
-  ASSERT_EQ(::chmod(peer.Device().c_str(), 0), 0);
-  CSerialPort port;
-  EXPECT_EQ(port.Open(peer.Device(), kBaud), 0);
-  EXPECT_EQ(port.LastOpenError(), OpenError::PermissionDenied);
-  EXPECT_NE(port.LastOpenErrorText().find("dialout"), std::string::npos)
-      << port.LastOpenErrorText();
-}
-
-TEST(SerialPortOpen, SecondOpenerIsTurnedAwayAsBusy) {
-  PtyPeer peer;
-  CSerialPort first;
-  CSerialPort second;
-  ASSERT_EQ(first.Open(peer.Device(), kBaud), 1) << first.LastOpenErrorText();
-  EXPECT_EQ(first.LastOpenErrorText(), "");
-
-  EXPECT_EQ(second.Open(peer.Device(), kBaud), 0);
-  EXPECT_EQ(second.LastOpenError(), OpenError::Busy);
-  EXPECT_NE(second.LastOpenErrorText().find("in use by another program"), std::string::npos);
-  EXPECT_FALSE(second.IsOpen());
-
-  first.Close();
-  EXPECT_EQ(second.Open(peer.Device(), kBaud), 1) << second.LastOpenErrorText();
-}
-
-TEST(SerialPortLine, SettingsAreRaw8E1WithoutFlowControlWhateverWasThereBefore) {
-  termios tio;
-  std::memset(&tio, 0xFF, sizeof tio);  // every flag that must go is set
-  MakeLineSettings(tio, B115200);
-  EXPECT_EQ(cfgetospeed(&tio), B115200);
-  EXPECT_EQ(cfgetispeed(&tio), B115200);
-  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_NE(tio.c_cflag & PARENB, 0u);
-  EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS), 0u);
-  EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
-  // No software flow control, no translation, and a parity error neither changes nor drops a byte.
-  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IGNPAR |
-                           PARMRK | BRKINT | IGNBRK),
-            0u);
-  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
-  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
-  EXPECT_EQ(tio.c_cc[VMIN], 0);
-  EXPECT_EQ(tio.c_cc[VTIME], 0);
-}
-
-TEST(SerialPortLine, TheDeviceGetsTheSettingsAndOpeningAgainChangesNothing) {
-  PtyPeer peer;
-  PtyPeer other;
-  // A second descriptor on the same device lets the test read the settings the port applied.
-  const int observer = ::open(peer.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(observer, 0);
-  CSerialPort port;
-  ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
-
-  // Opening again, even elsewhere and at another rate, keeps the open device and its settings.
-  EXPECT_EQ(port.Open(other.Device(), 9600), 1);
-  EXPECT_EQ(port.Open(peer.Device(), 9600), 1);
-
-  termios tio{};
-  ASSERT_EQ(::tcgetattr(observer, &tio), 0);
-  EXPECT_EQ(cfgetospeed(&tio), B115200);
-  EXPECT_EQ(cfgetispeed(&tio), B115200);
-  // A pseudo-terminal keeps everything but the parity bit (it carries no parity).
-  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_EQ(tio.c_cflag & (CSTOPB | CRTSCTS), 0u);
-  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INPCK), 0u);
-  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_EQ(tio.c_cc[VMIN], 0);
-  EXPECT_EQ(tio.c_cc[VTIME], 0);
-  ::close(observer);
-
-  EXPECT_EQ(port.WriteBytes("x", 1), 1);
-  EXPECT_EQ(peer.Take(1, 2s), "x");
-  EXPECT_EQ(other.Take(1, 50ms), "");
-}
-
-TEST(SerialPortOpen, BytesQueuedBeforeTheOpenAreDiscarded) {
-  PtyPeer peer;
+TEST_P(SerialPortOpen, BytesQueuedBeforeTheOpenAreDiscarded) {
+  LinePeer& peer = NewPeer();
   peer.Send("stale\r");
-  std::this_thread::sleep_for(20ms);  // let the pseudo-terminal hand them over
-  CSerialPort port;
+  std::this_thread::sleep_for(20ms);  // let the line hand them over
+  CSerialPort port(peer.MakeBackend());
   port.SetPollLength(1us);
   ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
   char byte = 0;
@@ -182,7 +41,21 @@ TEST(SerialPortOpen, BytesQueuedBeforeTheOpenAreDiscarded) {
   EXPECT_EQ(byte, 'n');
 }
 
-TEST_F(PortOnPty, ReadAvailableTakesWhatIsQueuedUpToMax) {
+TEST_P(SerialPortOpen, AMissingDeviceLeavesThePortClosedAndSaysWhy) {
+  LinePeer& peer = NewPeer();
+  CSerialPort port(peer.MakeBackend());
+  const std::string device = peer.MissingDevice();
+  EXPECT_EQ(port.Open(device, kBaud), 0);
+  EXPECT_EQ(port.LastOpenError(), OpenError::NoSuchDevice);
+  EXPECT_EQ(port.LastOpenErrorText(), device + ": no such serial port");
+  ExpectClosedPortRefusesIo(port);
+
+  // The failure leaves nothing behind: the line itself opens.
+  EXPECT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
+  EXPECT_EQ(port.LastOpenErrorText(), "");
+}
+
+TEST_P(PortOnPty, ReadAvailableTakesWhatIsQueuedUpToMax) {
   std::vector<char> buffer(400, '#');
   EXPECT_EQ(port.ReadAvailable(buffer.data(), 128), 0);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(400, '#')) << "buffer touched";
@@ -197,7 +70,7 @@ TEST_F(PortOnPty, ReadAvailableTakesWhatIsQueuedUpToMax) {
   EXPECT_EQ(std::string(buffer.data(), 172), sent.substr(128));
 }
 
-TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
+TEST_P(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
   struct Case {
     const char* name;
     std::string queued;
@@ -218,8 +91,8 @@ TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PtyPeer peer;
-    CSerialPort port;
+    LinePeer& peer = NewPeer();
+    CSerialPort port(peer.MakeBackend());
     port.SetPollLength(1us);
     ASSERT_EQ(port.Open(peer.Device(), kBaud), 1);
     peer.Send(c.queued);
@@ -238,7 +111,7 @@ TEST(SerialPortReadExact, TakesNoMoreThanCountAndKeepsWhatAFailedReadGathered) {
   }
 }
 
-TEST_F(PortOnPty, ReadExactWaitsItsWholeBudgetButNoLongerThanTheBytesTake) {
+TEST_P(PortOnPty, ReadExactWaitsItsWholeBudgetButNoLongerThanTheBytesTake) {
   port.SetPollLength(1ms);
   char buffer[2];
   auto start = Clock::now();
@@ -260,7 +133,7 @@ TEST_F(PortOnPty, ReadExactWaitsItsWholeBudgetButNoLongerThanTheBytesTake) {
   EXPECT_LT(waited, 10s);
 }
 
-TEST_F(PortOnPty, WriteBytesDeliversALargeWriteWholeAndInOrder) {
+TEST_P(PortOnPty, WriteBytesDeliversALargeWriteWholeAndInOrder) {
   const std::string data = Pattern(200000);
   std::string taken;
   std::thread reader([&] { taken = peer.Take(data.size(), 20s); });
@@ -271,7 +144,7 @@ TEST_F(PortOnPty, WriteBytesDeliversALargeWriteWholeAndInOrder) {
   EXPECT_TRUE(taken == data);
 }
 
-TEST_F(PortOnPty, WriteBytesGivesUpWhenTheLineTakesNothingMore) {
+TEST_P(PortOnPty, WriteBytesGivesUpWhenTheLineTakesNothingMore) {
   // Nobody reads the receiver's side: the queues fill up, and then one byte gets its 50 ms.
   const char byte = 'w';
   Clock::duration lastCall{};
@@ -288,14 +161,14 @@ TEST_F(PortOnPty, WriteBytesGivesUpWhenTheLineTakesNothingMore) {
   EXPECT_LT(lastCall, 5s);
 }
 
-TEST_F(PortOnPty, WireTraceShowsEveryByteByDirection) {
+TEST_P(PortOnPty, WireTraceShowsEveryByteByDirection) {
   std::mutex mutex;
   std::vector<std::pair<WireDirection, std::string>> trace;
   port.SetWireTrace([&](WireDirection direction, const std::uint8_t* data, std::size_t count) {
     std::lock_guard lock(mutex);
     trace.emplace_back(direction, std::string(reinterpret_cast<const char*>(data), count));
   });
-  peer.Answer(PtyPeer::Echo());
+  peer.Answer(LinePeer::Echo());
   EXPECT_EQ(port.SendEchoed("ok", 2, 1000000), 1);
   port.SetWireTrace(nullptr);
   EXPECT_EQ(port.WriteBytes("z", 1), 1);
@@ -310,11 +183,41 @@ TEST_F(PortOnPty, WireTraceShowsEveryByteByDirection) {
   EXPECT_EQ(trace, expected);
 }
 
+// An adapter pulled out while a read waits: the read ends at once instead of using up its budget,
+// and what follows fails at once too, without a busy loop on the dead device.
+TEST_P(PortOnPty, AnUnpluggedLineEndsTheWaitingReadAndFailsWhatFollows) {
+  port.SetPollLength(1ms);
+  std::atomic<int> result{-1};
+  std::thread reader([&] {
+    char byte;
+    result = port.ReadExact(&byte, 1, 60000);  // a minute
+  });
+  std::this_thread::sleep_for(50ms);
+  const auto unplugged = Clock::now();
+  if (!peer.HangUp()) {
+    port.Close();
+    reader.join();
+    GTEST_SKIP() << "this line cannot be unplugged";
+  }
+  reader.join();
+  EXPECT_LT(Clock::now() - unplugged, 5s);
+  EXPECT_EQ(result, 0);
+
+  char buffer[2];
+  const auto after = Clock::now();
+  EXPECT_EQ(port.ReadExact(buffer, 2, 60000), 0);
+  EXPECT_EQ(port.ReadEach(buffer, 2, 60000), 0);
+  EXPECT_EQ(port.ReadAvailable(buffer, 2), 0);
+  EXPECT_EQ(port.SendEchoed("ab", 2, 60000), 0);
+  EXPECT_LT(Clock::now() - after, 5s);
+  EXPECT_EQ(port.WriteBytes("x", 1), 0);
+}
+
 // --- The port used from two threads.
 
-TEST(SerialPortThreads, CloseFromAnotherThreadWakesAWaitingRead) {
-  PtyPeer peer;
-  CSerialPort port;
+TEST_P(SerialPortThreads, CloseFromAnotherThreadWakesAWaitingRead) {
+  LinePeer& peer = NewPeer();
+  CSerialPort port(peer.MakeBackend());
   ASSERT_EQ(port.Open(peer.Device(), kBaud), 1);
   std::atomic<int> result{-1};
   std::thread worker([&] {
@@ -330,9 +233,9 @@ TEST(SerialPortThreads, CloseFromAnotherThreadWakesAWaitingRead) {
   ExpectClosedPortRefusesIo(port);
 }
 
-TEST(SerialPortThreads, ReserveTurnsOtherThreadsAwayUntilClose) {
-  PtyPeer peer;
-  CSerialPort port;
+TEST_P(SerialPortThreads, ReserveTurnsOtherThreadsAwayUntilClose) {
+  LinePeer& peer = NewPeer();
+  CSerialPort port(peer.MakeBackend());
   port.SetPollLength(1us);
   ASSERT_EQ(port.Open(peer.Device(), kBaud), 1);
 
@@ -366,11 +269,11 @@ TEST(SerialPortThreads, ReserveTurnsOtherThreadsAwayUntilClose) {
   EXPECT_EQ(peer.Take(1, 2s), "n");
 }
 
-TEST(SerialPortThreads, CloseAndReserveWaitForTheOperationInProgress) {
+TEST_P(SerialPortThreads, CloseAndReserveWaitForTheOperationInProgress) {
   for (const bool close : {true, false}) {
     SCOPED_TRACE(close ? "Close" : "Reserve");
-    PtyPeer peer;
-    CSerialPort port;
+    LinePeer& peer = NewPeer();
+    CSerialPort port(peer.MakeBackend());
     ASSERT_EQ(port.Open(peer.Device(), kBaud), 1);
 
     // The trace sink holds the worker's write inside the port until the test lets it go.
@@ -409,7 +312,7 @@ TEST(SerialPortThreads, CloseAndReserveWaitForTheOperationInProgress) {
 
 // ReadEach gives every byte its own budget: a slow but steady sender is read whole where a single
 // budget for the whole read would run out, and a byte that never comes ends it with what came.
-TEST_F(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
+TEST_P(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
   port.SetPollLength(1ms);
   auto trickle = [&](std::string bytes) {
     return std::thread([this, bytes] {
@@ -437,4 +340,7 @@ TEST_F(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
 }
 
 }  // namespace
-}  // namespace stb
+}  // namespace stb::test
+
+STB_SERIAL_PORT_CONTRACT(Fake, (LineUnderTest{"memory",
+                                              [] { return std::make_unique<FakeSerialLine>(); }}))
