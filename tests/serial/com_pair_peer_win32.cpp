@@ -1,5 +1,7 @@
 #include "tests/serial/com_pair_peer_win32.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -17,12 +19,30 @@ std::string Setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// Leaves the device at 7 data bits, no parity and 2 stop bits, which a pseudo-terminal keeps, so
+// that wine's next setting of 8 data bits and 1 stop bit is a change even though the even parity it
+// also asks for is dropped. Does nothing to a device that does not open.
+void UnsettleLine(const std::string& device) {
+  const std::string path = device.rfind("\\\\", 0) == 0 ? device : "\\\\.\\" + device;
+  const HANDLE port = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (::GetCommState(port, &dcb)) {
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = 7;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = TWOSTOPBITS;
+    ::SetCommState(port, &dcb);
+  }
+  ::CloseHandle(port);
+}
+
 class ReopenableComBackend final : public ISerialBackend {
  public:
   OpenOutcome Open(const std::string& device, int baud) override {
-    // Another rate than the one asked for; what the line is left at does not matter.
-    m_inner->Open(device, baud == 9600 ? 19200 : 9600);
-    m_inner->Close();
+    UnsettleLine(device);
     return m_inner->Open(device, baud);
   }
   void Close() override { m_inner->Close(); }
