@@ -30,6 +30,10 @@ struct OpenOutcome {
 
 enum class WaitOutcome { Readable, TimedOut, Interrupted, Failed };
 
+// ReadQueued's results besides a count of bytes.
+inline constexpr std::ptrdiff_t kReadFailed = -1;
+inline constexpr std::ptrdiff_t kReadDamaged = -2;
+
 class ISerialBackend {
  public:
   virtual ~ISerialBackend() = default;
@@ -55,12 +59,6 @@ class ISerialBackend {
   // Makes every wait, in progress or to come, return at once until ClearInterrupt().
   virtual void Interrupt() = 0;
   virtual void ClearInterrupt() = 0;
-
-  // --- Line errors (parity, framing) -------------------------------------------------------------
-  // True when the bytes of the last ReadQueued may include one received with a parity or framing
-  // error. A backend whose driver does not tell says false. (The Win32 backend reports it; how
-  // CSerialPort answers it is left to the work on the line's integrity.)
-  virtual bool LastReadHadLineError() const { return false; }
 };
 
 // The backend of this platform.

@@ -4,7 +4,9 @@
 // returns, so nothing ever refers to a caller's buffer afterwards.
 //
 // Waiting for data is a pending one-byte read: the driver completes it when a byte arrives. The
-// byte it takes is held back and handed out first by the next ReadQueued. (Waiting for the
+// byte it takes is held back and handed out first by the next ReadQueued. Errors on reception
+// (parity, framing, break, lost bytes) come as flags from ClearCommError and are reported as one
+// kReadDamaged by the next ReadQueued. (Waiting for the
 // receive event with WaitCommEvent would do as well on Windows, but the pending read is what
 // behaves the same on every driver and under wine.)
 #include <windows.h>
@@ -13,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/utf16_win32.h"
 #include "serial/com_port_name.h"
@@ -145,8 +148,7 @@ class Win32SerialBackend final : public ISerialBackend {
     m_readDone = readDone;
     m_writeDone = writeDone;
     m_heldByte.reset();
-    m_lineErrorBytes = 0;
-    m_lastReadHadLineError = false;
+    m_damaged = false;
     ::ResetEvent(m_interrupt);
     return {};
   }
@@ -165,21 +167,21 @@ class Win32SerialBackend final : public ISerialBackend {
     while (done < count) {
       const DWORD chunk = static_cast<DWORD>(
           std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
+      OVERLAPPED& record = Fresh(m_writeRecord, m_writeDone);
       DWORD written = 0;
-      if (!Transfer(/*read=*/false, const_cast<std::uint8_t*>(data + done), chunk, deadline,
-                    written))
-        return done + written;
+      const Completion completion = Await(
+          record, ::WriteFile(m_port, data + done, chunk, nullptr, &record), deadline, written);
       done += written;
-      if (written == 0) break;  // the driver took nothing: it gave up on the line
+      if (completion != Completion::Done || written == 0) break;  // gave up, or the line did
     }
     return done;
   }
 
   std::ptrdiff_t ReadQueued(std::uint8_t* buffer, std::size_t max) override {
-    m_lastReadHadLineError = false;
     if (max == 0) return 0;
     const std::ptrdiff_t queued = TakeStatus();
-    if (queued < 0) return -1;
+    if (queued < 0) return kReadFailed;
+    if (TakeDamageReport()) return kReadDamaged;
     std::size_t got = 0;
     if (m_heldByte) {
       buffer[got++] = *m_heldByte;
@@ -188,22 +190,27 @@ class Win32SerialBackend final : public ISerialBackend {
     const std::size_t wanted = std::min(max - got, static_cast<std::size_t>(queued));
     if (wanted > 0) {
       // The bytes are in the driver's queue already: the read completes at once.
+      OVERLAPPED& record = Fresh(m_readRecord, m_readDone);
       DWORD read = 0;
-      const bool ok = Transfer(/*read=*/true, buffer + got, static_cast<DWORD>(wanted),
-                               SerialClock::now() + std::chrono::seconds(1), read);
+      const Completion completion = Await(
+          record, ::ReadFile(m_port, buffer + got, static_cast<DWORD>(wanted), nullptr, &record),
+          SerialClock::now() + std::chrono::seconds(1), read);
       got += read;
-      if (!ok && got == 0) return -1;
+      if (completion == Completion::Failed && got == 0) return kReadFailed;
     }
-    NoteLineErrorsOfRead(got);
     return static_cast<std::ptrdiff_t>(got);
   }
 
   WaitOutcome WaitReadable(SerialClock::time_point deadline) override {
-    if (m_heldByte) return WaitOutcome::Readable;
+    if (m_heldByte || m_damaged) return WaitOutcome::Readable;
     if (::WaitForSingleObject(m_interrupt, 0) == WAIT_OBJECT_0) return WaitOutcome::Interrupted;
+    // A one-byte read that the driver completes when a byte comes; the byte is held for the next
+    // ReadQueued.
+    OVERLAPPED& record = Fresh(m_readRecord, m_readDone);
     std::uint8_t byte = 0;
     DWORD read = 0;
-    const Completion completion = Await(/*read=*/true, &byte, 1, deadline, read);
+    const Completion completion =
+        Await(record, ::ReadFile(m_port, &byte, 1, nullptr, &record), deadline, read);
     if (read == 1) {
       m_heldByte = byte;
       return WaitOutcome::Readable;
@@ -227,11 +234,9 @@ class Win32SerialBackend final : public ISerialBackend {
   }
 
   std::ptrdiff_t QueuedBytes() override {
-    COMSTAT status{};
-    DWORD errors = 0;
-    if (!::ClearCommError(m_port, &errors, &status)) return -1;
-    NoteLineErrors(errors, status.cbInQue);
-    return static_cast<std::ptrdiff_t>(status.cbInQue) + (m_heldByte ? 1 : 0);
+    const std::ptrdiff_t queued = TakeStatus();
+    if (queued < 0) return -1;
+    return queued + (m_heldByte ? 1 : 0);
   }
 
   void Interrupt() override {
@@ -241,28 +246,27 @@ class Win32SerialBackend final : public ISerialBackend {
     if (m_interrupt != nullptr) ::ResetEvent(m_interrupt);
   }
 
-  bool LastReadHadLineError() const override { return m_lastReadHadLineError; }
-
  private:
   enum class Completion { Done, TimedOut, Interrupted, Failed };
 
-  // Starts an overlapped read or write and waits for it until the deadline or an interrupt. A
-  // transfer still pending then is cancelled, and its completion awaited, so that count is what
-  // really moved. Never leaves a transfer running.
-  Completion Await(bool read, std::uint8_t* data, DWORD size, SerialClock::time_point deadline,
+  // A completion record made ready for a new transfer, with its event.
+  static OVERLAPPED& Fresh(OVERLAPPED& record, HANDLE done) {
+    record = OVERLAPPED{};
+    record.hEvent = done;
+    ::ResetEvent(done);
+    return record;
+  }
+
+  // Waits for a transfer just started on record (started: what ReadFile or WriteFile returned)
+  // until the deadline or an interrupt. A transfer still pending then is cancelled, and its
+  // completion awaited, so that count is what really moved. Never leaves a transfer running.
+  Completion Await(OVERLAPPED& record, BOOL started, SerialClock::time_point deadline,
                    DWORD& count) {
     count = 0;
-    OVERLAPPED& ov = read ? m_readRecord : m_writeRecord;
-    ov = OVERLAPPED{};
-    ov.hEvent = read ? m_readDone : m_writeDone;
-    ::ResetEvent(ov.hEvent);
-    const BOOL started = read ? ::ReadFile(m_port, data, size, nullptr, &ov)
-                              : ::WriteFile(m_port, data, size, nullptr, &ov);
     if (!started && ::GetLastError() != ERROR_IO_PENDING) return Completion::Failed;
-
     Completion waited = Completion::Done;
     if (!started) {
-      const HANDLE events[2] = {ov.hEvent, m_interrupt};
+      const HANDLE events[2] = {record.hEvent, m_interrupt};
       switch (::WaitForMultipleObjects(2, events, FALSE, MillisecondsUntil(deadline))) {
         case WAIT_OBJECT_0:
           break;
@@ -276,21 +280,13 @@ class Win32SerialBackend final : public ISerialBackend {
           waited = Completion::Failed;
           break;
       }
-      if (waited != Completion::Done) ::CancelIoEx(m_port, &ov);
+      if (waited != Completion::Done) ::CancelIoEx(m_port, &record);
     }
-    // Done, or cancelled just now: the driver finishes with the buffer before this returns.
-    if (!::GetOverlappedResult(m_port, &ov, &count, TRUE)) {
-      const DWORD error = ::GetLastError();
-      if (waited == Completion::Done)
-        return error == ERROR_OPERATION_ABORTED ? Completion::Interrupted : Completion::Failed;
-    }
+    // Done, or cancelled just now: the driver is finished with the buffer once this returns.
+    if (!::GetOverlappedResult(m_port, &record, &count, TRUE) && waited == Completion::Done)
+      return ::GetLastError() == ERROR_OPERATION_ABORTED ? Completion::Interrupted
+                                                         : Completion::Failed;
     return waited;
-  }
-
-  // Await for the I/O of ReadQueued and Write: true when it completed.
-  bool Transfer(bool read, std::uint8_t* data, DWORD size, SerialClock::time_point deadline,
-                DWORD& count) {
-    return Await(read, data, size, deadline, count) == Completion::Done;
   }
 
   // Bytes in the driver's receive queue (not counting the held byte); -1 when the device failed.
@@ -298,23 +294,21 @@ class Win32SerialBackend final : public ISerialBackend {
     COMSTAT status{};
     DWORD errors = 0;
     if (!::ClearCommError(m_port, &errors, &status)) return -1;
-    NoteLineErrors(errors, status.cbInQue);
+    NoteLineErrors(errors);
     return static_cast<std::ptrdiff_t>(status.cbInQue);
   }
 
-  // --- Line errors (parity, framing) -----------------------------------------------------------
-  // ClearCommError says that some byte received since its last call had a parity or framing
-  // error, not which one: every byte queued at that moment is suspect until it has been read.
-  // The driver delivers such a byte like any other (no error character is put in its place).
-  void NoteLineErrors(DWORD errors, DWORD queued) {
-    if ((errors & (CE_RXPARITY | CE_FRAME)) == 0) return;
-    m_lineErrorBytes = std::max<std::uint64_t>(m_lineErrorBytes, queued + (m_heldByte ? 1 : 0));
+  // --- Damaged bytes (parity, framing, break, lost) ----------------------------------------------
+  // ClearCommError says that something went wrong on reception since its last call, not which
+  // byte: the flags are kept until the next ReadQueued, which reports kReadDamaged before it reads
+  // anything and then delivers the queued bytes as they stand (the driver puts no error character
+  // in a damaged byte's place). Overrun and receive-queue overflow mean bytes were lost and count
+  // the same.
+  void NoteLineErrors(DWORD errors) {
+    constexpr DWORD kDamage = CE_RXPARITY | CE_FRAME | CE_BREAK | CE_OVERRUN | CE_RXOVER;
+    if ((errors & kDamage) != 0) m_damaged = true;
   }
-  void NoteLineErrorsOfRead(std::size_t got) {
-    if (m_lineErrorBytes == 0 || got == 0) return;
-    m_lastReadHadLineError = true;
-    m_lineErrorBytes -= std::min<std::uint64_t>(m_lineErrorBytes, got);
-  }
+  bool TakeDamageReport() { return std::exchange(m_damaged, false); }
   // ---------------------------------------------------------------------------------------------
 
   static OpenOutcome Configure(HANDLE port, int baud) {
@@ -353,8 +347,7 @@ class Win32SerialBackend final : public ISerialBackend {
   OVERLAPPED m_readRecord{};
   OVERLAPPED m_writeRecord{};
   std::optional<std::uint8_t> m_heldByte;  // taken by a wait, not yet handed out
-  std::uint64_t m_lineErrorBytes = 0;      // bytes still to read that may carry a line error
-  bool m_lastReadHadLineError = false;
+  bool m_damaged = false;                  // a damage report waits for the next ReadQueued
 };
 
 }  // namespace
