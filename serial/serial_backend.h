@@ -24,7 +24,7 @@ enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPor
 struct OpenOutcome {
   OpenError error = OpenError::None;
   // What the user should know beyond the kind of failure: for PermissionDenied what grants access
-  // on this platform, for Other the system's own words.
+  // on this platform, for Busy what to do about it (optional), for Other the system's own words.
   std::string detail;
 };
 

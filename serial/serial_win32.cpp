@@ -4,11 +4,10 @@
 // returns, so nothing ever refers to a caller's buffer afterwards.
 //
 // Waiting for data is a pending one-byte read: the driver completes it when a byte arrives. The
-// byte it takes is held back and handed out first by the next ReadQueued. Errors on reception
-// (parity, framing, break, lost bytes) come as flags from ClearCommError and are reported as one
-// kReadDamaged by the next ReadQueued. (Waiting for the
-// receive event with WaitCommEvent would do as well on Windows, but the pending read is what
-// behaves the same on every driver and under wine.)
+// byte it takes is held back and handed out first by the next ReadQueued. (Waiting for the receive
+// event with WaitCommEvent would do as well on Windows, but the pending read is what behaves the
+// same on every driver and under wine.) Errors on reception (parity, framing, break, lost bytes)
+// come as flags from ClearCommError and are reported as one kReadDamaged by the next ReadQueued.
 #include <windows.h>
 
 #include <algorithm>
