@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build, tested from Linux under wine (the `windows` stage of scripts/test.sh):
-#  1. the core's unit tests as .exe programs;
-#  2. the Win32 serial backend on two COM ports joined by a null-modem cable (two pseudo-terminals
-#     of tests/serial/null_modem, mapped to COM5 and COM6);
-#  3. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
+#  1. the core's unit tests as .exe programs, and the serial port's contract suite on the Win32
+#     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
+#     tests/serial/null_modem, mapped to COM5 and COM6);
+#  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
-#     the Linux stbflash doing the same; then Ctrl-C stops a dump under way.
+#     the Linux stbflash doing the same;
+#  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
+#  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver.
+# Ends with "windows: N passed, N failed" and fails when anything did.
 # Usage: scripts/test-windows.sh [WINDOWS_BUILD_DIR (build-win)] [LINUX_BUILD_DIR (build)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
