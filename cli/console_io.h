@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stb::cli {
@@ -28,6 +30,10 @@ class CConsoleSetup {
 };
 
 enum class StdStream { In, Out, Err };
+
+// Writes UTF-8 text to a stream. A Windows console gets it as UTF-16, so that every character
+// shows whatever the console's code page and C runtime; everything else gets the bytes.
+void WriteText(std::FILE* stream, std::string_view text);
 
 // For Out: a terminal on which lines can be redrawn in place (the live progress bars).
 bool IsTerminal(StdStream stream);

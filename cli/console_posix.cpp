@@ -55,6 +55,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 CConsoleSetup::CConsoleSetup() = default;
 CConsoleSetup::~CConsoleSetup() = default;
 
+void WriteText(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 bool IsTerminal(StdStream stream) { return isatty(FdOf(stream)) == 1; }
 
 int TerminalColumns() {

@@ -1,6 +1,7 @@
 // Windows side of the console: the UTF-16 command line, UTF-8 output and the cursor escapes of the
 // progress bars, console control events (Ctrl-C, Ctrl-Break, closing the window) turned into the
 // SIGINT of the POSIX side, and a wait on events instead of a self-pipe.
+#include <io.h>
 #include <windows.h>
 
 #include <shellapi.h>
@@ -191,6 +192,22 @@ CConsoleSetup::CConsoleSetup() {
 CConsoleSetup::~CConsoleSetup() {
   if (g_outputModeChanged) ::SetConsoleMode(StdHandle(StdStream::Out), g_previousOutputMode);
   if (g_previousOutputCodePage != 0) ::SetConsoleOutputCP(g_previousOutputCodePage);
+}
+
+void WriteText(std::FILE* stream, std::string_view text) {
+  const int fd = ::_fileno(stream);
+  const auto handle =
+      fd >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+  if (!IsConsole(handle)) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    return;
+  }
+  // What the C runtime holds for the console goes first; then the text, in the console's own
+  // characters.
+  std::fflush(stream);
+  const std::wstring wide = WideFromUtf8(text);
+  DWORD written = 0;
+  ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 bool IsTerminal(StdStream stream) {
