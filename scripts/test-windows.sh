@@ -77,8 +77,10 @@ map_ports() {
   done
 }
 
-# A new prefix takes about 13 s; its registry keeps the port map between the steps below.
-[[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1
+# A new prefix takes about 13 s; its registry keeps the port map between the steps below. It is
+# made without the .NET and HTML engines, which wine would offer to download (there is no
+# network) and which no program of ours uses.
+[[ -f $WINEPREFIX/system.reg ]] || WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
 # run_exe PROGRAM.exe ARGS...: under wine with the mapped ptys set up again. The time limit keeps
 # a run that never meets its receiver (the handshake is retried until Ctrl-C) from holding CI.
 run_exe() {

@@ -15,7 +15,7 @@ export WINEPREFIX=${WINEPREFIX:-$repo/build-win/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1  # no .NET or HTML engine: none is used
 fi
 for pty in ${STB_WINE_PTYS:-}; do
   stty -F "$pty" -clocal
