@@ -12,6 +12,7 @@
 
 #include "base/native_file.h"
 #include "cli/commands.h"
+#include "cli/console_io.h"
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
 #include "protocol/file_choice.h"
@@ -50,8 +51,7 @@ int RunVerify(const VerifyOptions& options) {
   const auto image = ReadWhole(options.image);
   const auto dump = ReadWhole(options.dump);
   if (!image || !dump) {
-    std::fprintf(stderr, "stbflash: can not read %s\n",
-                 (!image ? options.image : options.dump).c_str());
+    WriteText(stderr, "stbflash: can not read " + (!image ? options.image : options.dump) + "\n");
     return kExitUsage;
   }
 

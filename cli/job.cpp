@@ -75,7 +75,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (const std::string& argument : options.ports) {
     auto resolved = ResolvePort(argument, found);
     if (auto* error = std::get_if<std::string>(&resolved)) {
-      std::fprintf(stderr, "stbflash: %s\n", error->c_str());
+      WriteText(stderr, "stbflash: " + *error + "\n");
       return kExitUsage;
     }
     ports.push_back(std::get<PortChoice>(std::move(resolved)));
@@ -89,7 +89,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
 
   CWireTraceFile trace;
   if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
-    std::fprintf(stderr, "stbflash: can not write the trace file %s\n", options.tracePath.c_str());
+    WriteText(stderr, "stbflash: can not write the trace file " + options.tracePath + "\n");
     return kExitUsage;
   }
 
@@ -117,8 +117,8 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
   if (!trace.Close()) {
-    std::fprintf(stderr, "stbflash: the trace file %s could not be written in full\n",
-                 options.tracePath.c_str());
+    WriteText(stderr,
+              "stbflash: the trace file " + options.tracePath + " could not be written in full\n");
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   return exitCode;
