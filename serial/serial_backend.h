@@ -7,6 +7,9 @@
 // operation runs; Write, ReadQueued, WaitReadable and QueuedBytes may run on two threads at once
 // (one writing, one reading); Interrupt and ClearInterrupt may be called from any thread while the
 // device is open.
+//
+// One test suite checks this contract, through CSerialPort, for every backend and for the
+// in-memory line the tests use (tests/serial/serial_port_contract.h).
 #pragma once
 
 #include <chrono>

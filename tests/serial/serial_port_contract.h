@@ -6,11 +6,13 @@
 // open (tests/serial/pty_peer.h for POSIX on a pseudo-terminal, tests/support/fake_serial_line.h in
 // memory), and name it in one line at file scope of a test file built with that backend:
 //
-//   STB_SERIAL_PORT_CONTRACT(Win32, (LineUnderTest{"com", [] { return MakeComPairPeer(); }}));
+//   STB_SERIAL_PORT_CONTRACT(Win32, (LineUnderTest{"com", [] { return MakeComPairPeer(); }}))
 //
-// Every test of the suite then runs on it as <Backend>/<Suite>.<Test>/<line>. The tests reach the
-// line only through LinePeer; what only one platform can show (exclusive opens, permissions, the
-// termios settings) is tested beside its backend, not here.
+// Every test of the suite then runs on it as <Backend>/<Suite>.<Test>/<line>. The suite's sources
+// (serial_port_contract.cpp, serial_port_contract_test.cpp) include no OS header and bring the
+// in-memory instance with them; the tests reach the line only through LinePeer. What only one
+// platform can show (exclusive opens, permissions, the termios settings) is tested beside its
+// backend, not here.
 #pragma once
 
 #include <functional>

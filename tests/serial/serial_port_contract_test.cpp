@@ -2,9 +2,11 @@
 // serial_port_contract.h): here on the in-memory line, which every platform has.
 #include "tests/serial/serial_port_contract.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -314,25 +316,33 @@ TEST_P(SerialPortThreads, CloseAndReserveWaitForTheOperationInProgress) {
 // budget for the whole read would run out, and a byte that never comes ends it with what came.
 TEST_P(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
   port.SetPollLength(1ms);
+  // 100 ms apart against budgets of 200 ms: each side has 100 ms to spare on a busy machine.
   auto trickle = [&](std::string bytes) {
     return std::thread([this, bytes] {
       for (char b : bytes) {
-        std::this_thread::sleep_for(60ms);
+        std::this_thread::sleep_for(100ms);
         peer.Send(std::string(1, b));
       }
     });
   };
   char buffer[4] = {};
   std::thread slow = trickle("abc");
-  EXPECT_EQ(port.ReadEach(buffer, 3, 150), 3);  // 60 ms apart, 150 ms each, 180 ms in all
+  EXPECT_EQ(port.ReadEach(buffer, 3, 200), 3);  // 200 ms each, 300 ms in all
   slow.join();
   EXPECT_EQ(std::string(buffer, 3), "abc");
 
+  std::fill(std::begin(buffer), std::end(buffer), '#');
   slow = trickle("abc");
-  EXPECT_EQ(port.ReadExact(buffer, 3, 150), 0) << "one budget for the whole read runs out";
+  EXPECT_EQ(port.ReadExact(buffer, 3, 200), 0) << "one budget for the whole read runs out";
   slow.join();
-  ASSERT_TRUE(WaitQueued(port, 1));
-  EXPECT_EQ(port.ReadAvailable(buffer, 4), 1);
+  // The failed read kept what it gathered and left the rest queued; where the three bytes split
+  // depends on the scheduler, but none is lost.
+  const std::string gathered(buffer, std::find(buffer, buffer + 3, '#'));
+  EXPECT_LT(gathered.size(), 3u);
+  ASSERT_TRUE(WaitQueued(port, static_cast<int>(3 - gathered.size())));
+  char rest[4] = {};
+  const int left = port.ReadAvailable(rest, 4);
+  EXPECT_EQ(gathered + std::string(rest, static_cast<std::size_t>(std::max(left, 0))), "abc");
 
   peer.Send("de");
   EXPECT_EQ(port.ReadEach(buffer, 4, 50), 2);
