@@ -19,8 +19,9 @@ int RunPorts() {
   }
   std::printf("port  device                 description\n");
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    char position[16];
-    std::snprintf(position, sizeof position, "%4zu  ", i);
+    std::string position = std::to_string(i);
+    if (position.size() < 4) position.insert(0, 4 - position.size(), ' ');
+    position += "  ";
     std::string device = ports[i].device;
     if (device.size() < 21) device.resize(21, ' ');
     // Descriptions may hold any characters ("USB-Seriell (COM7)").
