@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/console_io.h"
 #include "serial/port_access.h"
 #include "serial/port_list.h"
 
@@ -24,16 +25,22 @@ int RunPorts() {
   std::map<std::string, std::string> deniedByHint;  // what grants access -> the ports it concerns
   std::printf("port  device                 description\n");
   for (std::size_t i = 0; i < ports.size(); ++i) {
+    std::string position = std::to_string(i);
+    if (position.size() < 4) position.insert(0, 4 - position.size(), ' ');
+    position += "  ";
+    std::string device = ports[i].device;
+    if (device.size() < 21) device.resize(21, ' ');
     const PortAccess access = CheckPortAccess(ports[i].device);
-    std::printf("%4zu  %-21s  %s%s\n", i, ports[i].device.c_str(), ports[i].description.c_str(),
-                access.allowed ? "" : kNoAccessMark);
+    // Descriptions may hold any characters ("USB-Seriell (COM7)").
+    WriteText(stdout, position + device + "  " + ports[i].description +
+                          (access.allowed ? "" : kNoAccessMark) + "\n");
     if (!access.allowed) {
       std::string& devices = deniedByHint[access.how];
       devices += (devices.empty() ? "" : ", ") + ports[i].device;
     }
   }
   for (const auto& [how, devices] : deniedByHint)
-    std::printf("\nno access to %s for this user; %s\n", devices.c_str(), how.c_str());
+    WriteText(stdout, "\nno access to " + devices + " for this user; " + how + "\n");
   return kExitOk;
 }
 

@@ -1,7 +1,7 @@
 // The seam between CSerialPort and the operating system: the few port operations it needs, each
 // bounded by a deadline and each wakeable by Interrupt(). One backend per platform sits beside this
-// file (serial_posix.cpp on termios; a Win32 one on overlapped I/O, whose completion and interrupt
-// events fit the same waits).
+// file (serial_posix.cpp on termios; serial_win32.cpp on overlapped I/O, whose completion and
+// interrupt events fit the same waits).
 //
 // A backend serves one device at a time. CSerialPort calls Open and Close only while no other
 // operation runs; Write, ReadQueued, WaitReadable and QueuedBytes may run on two threads at once
@@ -27,11 +27,15 @@ enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPor
 struct OpenOutcome {
   OpenError error = OpenError::None;
   // What the user should know beyond the kind of failure: for PermissionDenied what grants access
-  // on this platform, for Other the system's own words.
+  // on this platform, for Busy what to do about it (optional), for Other the system's own words.
   std::string detail;
 };
 
 enum class WaitOutcome { Readable, TimedOut, Interrupted, Failed };
+
+// ReadQueued's results besides a count of bytes.
+inline constexpr std::ptrdiff_t kReadFailed = -1;
+inline constexpr std::ptrdiff_t kReadDamaged = -2;
 
 class ISerialBackend {
  public:

@@ -36,7 +36,8 @@ std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& ou
     case OpenError::PermissionDenied:
       return name + ": permission denied" + (outcome.detail.empty() ? "" : "; " + outcome.detail);
     case OpenError::Busy:
-      return name + " is busy: it is in use by another program";
+      return name + " is busy: it is in use by another program" +
+             (outcome.detail.empty() ? "" : "; " + outcome.detail);
     case OpenError::NotASerialPort:
       return name + " is not a serial port";
     case OpenError::Other:
