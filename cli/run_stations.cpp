@@ -37,42 +37,48 @@ std::optional<std::chrono::milliseconds> NextTimeout(
 class CQuestions {
  public:
   void Add(int station) { m_waiting.push_back(station); }
-  bool Asking() const { return m_asking.has_value(); }
+  bool Asking() const { return m_asking != kNobody; }
 
   void AskNext(const std::vector<std::unique_ptr<CStation>>& stations, CProgressDisplay& display) {
-    while (!m_asking && !m_waiting.empty()) {
+    while (!Asking() && !m_waiting.empty()) {
       const int station = m_waiting.front();
       m_waiting.pop_front();
-      if (stations[static_cast<std::size_t>(station)]->Finished()) continue;
+      if (At(stations, station).Finished()) continue;
       m_asking = station;
-      display.BeginPrompt(
-          station, stations[static_cast<std::size_t>(station)]->View().Question() + " (y/N) ");
+      display.BeginPrompt(station, At(stations, station).View().Question() + " (y/N) ");
     }
   }
 
   void TakeInput(CConsoleEvents& events, const std::vector<std::unique_ptr<CStation>>& stations,
                  CProgressDisplay& display) {
+    if (!Asking()) return;
     bool ended = false;
     const std::optional<std::string> line = events.TakeInputLine(ended);
     if (!line && !ended) return;
     const bool yes = line && !line->empty() && (line->front() == 'y' || line->front() == 'Y');
     display.EndPrompt(/*lineEnded=*/!ended);
-    stations[static_cast<std::size_t>(*m_asking)]->View().Answer(yes ? kIdYes : kIdNo);
-    m_asking.reset();
+    At(stations, m_asking).View().Answer(yes ? kIdYes : kIdNo);
+    m_asking = kNobody;
   }
 
   // A station stopped while its question was on the terminal.
   void DropFinished(const std::vector<std::unique_ptr<CStation>>& stations,
                     CProgressDisplay& display) {
-    if (m_asking && stations[static_cast<std::size_t>(*m_asking)]->Finished()) {
+    if (Asking() && At(stations, m_asking).Finished()) {
       display.EndPrompt(/*lineEnded=*/false);
-      m_asking.reset();
+      m_asking = kNobody;
     }
   }
 
  private:
+  static constexpr int kNobody = -1;
+
+  static CStation& At(const std::vector<std::unique_ptr<CStation>>& stations, int station) {
+    return *stations[static_cast<std::size_t>(station)];
+  }
+
   std::deque<int> m_waiting;
-  std::optional<int> m_asking;
+  int m_asking = kNobody;  // the station whose question is on the terminal
 };
 
 }  // namespace
