@@ -94,6 +94,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   CProgressDisplay display(stdout, stderr,
                            {IsTerminal(StdStream::Out), options.quiet, TerminalColumns()});
   CConsoleEvents events;
+  display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
   std::vector<std::unique_ptr<CStation>> stations;
   for (const PortChoice& port : ports) {

@@ -11,17 +11,14 @@ namespace {
 
 using Clock = CStation::Clock;
 
-// Live bars are redrawn this often; nothing else wakes the main thread on a timer.
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
 bool AllFinished(const std::vector<std::unique_ptr<CStation>>& stations) {
   return std::all_of(stations.begin(), stations.end(), [](const auto& s) { return s->Finished(); });
 }
 
 std::optional<std::chrono::milliseconds> NextTimeout(
     const std::vector<std::unique_ptr<CStation>>& stations, const CProgressDisplay& display) {
-  std::optional<std::chrono::milliseconds> timeout;
-  if (display.HasLiveBars()) timeout = kRedrawInterval;
+  // Only the live bars' redraw and a next run's start wake the main thread on a timer.
+  std::optional<std::chrono::milliseconds> timeout = display.UntilRedraw();
   const Clock::time_point now = Clock::now();
   for (const auto& s : stations) {
     const auto due = s->NextStart();
@@ -116,7 +113,7 @@ int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoo
     questions.DropFinished(stations, display);
     const Clock::time_point now = Clock::now();
     for (const auto& s : stations) s->OnTime(now);
-    if (display.HasLiveBars()) display.Tick();
+    display.Tick();
   }
 
   display.Finish();

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -27,8 +29,8 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args,
-                                   const std::string& folder) {
+CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                                   Output output) {
   static std::atomic<int> serial{0};
   const std::string tag = std::to_string(serial++);
   m_outPath = folder + "/stdout-" + tag + ".txt";
@@ -42,8 +44,16 @@ CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  std::string outPath = m_outPath;
+  int outFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (output == Output::Terminal) {
+    m_terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool ready = m_terminal >= 0 && grantpt(m_terminal) == 0 && unlockpt(m_terminal) == 0;
+    EXPECT_TRUE(ready) << "no pseudo-terminal";
+    if (ready) outPath = ptsname(m_terminal);
+    outFlags = O_RDWR | O_NOCTTY;
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), outFlags, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   const int started =
@@ -51,10 +61,29 @@ CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   EXPECT_EQ(started, 0) << argv[0];
   if (started != 0) m_pid = -1;
+  if (m_terminal >= 0) m_reader = std::thread([this] { ReadTerminal(); });
 }
 
 CStbflashProcess::~CStbflashProcess() {
   if (m_pid > 0) Wait(std::chrono::seconds(0));
+  if (m_reader.joinable()) m_reader.join();
+  if (m_terminal >= 0) close(m_terminal);
+}
+
+// Until the program's side is closed (read then fails with EIO); a terminal whose output nobody
+// reads would stop the program once its buffer is full.
+void CStbflashProcess::ReadTerminal() {
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = read(m_terminal, bytes, sizeof bytes);
+    if (n > 0) {
+      m_screen.append(bytes, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
 }
 
 void CStbflashProcess::Signal(int signal) const {
@@ -80,7 +109,12 @@ Finished CStbflashProcess::Wait(std::chrono::seconds timeout) {
   }
   m_pid = -1;
   if (status != -1 && WIFEXITED(status)) finished.exitCode = WEXITSTATUS(status);
-  finished.out = ReadAll(m_outPath);
+  if (m_reader.joinable()) {
+    m_reader.join();
+    finished.out = m_screen;
+  } else {
+    finished.out = ReadAll(m_outPath);
+  }
   finished.err = ReadAll(m_errPath);
   return finished;
 }

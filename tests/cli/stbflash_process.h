@@ -1,25 +1,30 @@
 // Runs the built stbflash as the technician's shell would: its own process, standard input from
-// /dev/null (not a terminal), output and errors captured.
+// /dev/null (not a terminal), output and errors captured. The output goes to a file, or to a
+// pseudo-terminal, where stbflash shows what a technician sees at a console.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stb::cli::test {
 
 struct Finished {
   int exitCode = -1;  // -1 when it did not exit normally in time (it is then killed)
-  std::string out;
+  std::string out;    // on a terminal: every byte written to it, control sequences included
   std::string err;
 };
+
+enum class Output { File, Terminal };
 
 class CStbflashProcess {
  public:
   // Starts STBFLASH_PATH with these arguments; files for its output go in folder.
-  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder);
+  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                   Output output = Output::File);
   ~CStbflashProcess();
   CStbflashProcess(const CStbflashProcess&) = delete;
   CStbflashProcess& operator=(const CStbflashProcess&) = delete;
@@ -29,9 +34,14 @@ class CStbflashProcess {
   Finished Wait(std::chrono::seconds timeout = std::chrono::seconds(30));
 
  private:
+  void ReadTerminal();
+
   pid_t m_pid = -1;
   std::string m_outPath;
   std::string m_errPath;
+  int m_terminal = -1;  // the pseudo-terminal's master side, read by m_reader into m_screen
+  std::thread m_reader;
+  std::string m_screen;
 };
 
 // Starts, waits, returns.
