@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_view.h"
-#include "protocol/file_choice.h"
+#include "cli/image_argument.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {
@@ -36,7 +36,7 @@ int RunInfo(const std::string& path) {
   CUpgradeState sheet;
   CConsoleView view(std::cout, std::cerr);
   sheet.m_pView = &view;
-  if (ChooseImageFile(sheet, path) != FileChoice::Loaded) return kExitFailed;
+  if (const int chosen = ChooseImageArgument(sheet, path); chosen != kExitOk) return chosen;
   std::printf("%s: %d block%s\n\n", path.c_str(), sheet.m_nImageBlocks,
               sheet.m_nImageBlocks == 1 ? "" : "s");
   PrintBlockTable(sheet, stdout);

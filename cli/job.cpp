@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/main_loop.h"
+#include "cli/message_line.h"
 #include "cli/progress_display.h"
 #include "cli/run_stations.h"
 #include "cli/station.h"
@@ -17,6 +18,10 @@
 
 namespace stb::cli {
 namespace {
+
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "%s\n", ProgramMessageLine(text).c_str());
+}
 
 bool AnyPosition(const std::vector<std::string>& ports) {
   for (const std::string& p : ports)
@@ -60,7 +65,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   if (!options.timing.empty()) {
     const auto parsed = ParseTiming(options.timing);
     if (!parsed) {
-      std::fprintf(stderr, "stbflash: --timing wants POLL_NS/DIVISOR\n");
+      Complain("--timing wants POLL_NS/DIVISOR");
       return kExitUsage;
     }
     timing = *parsed;
@@ -72,7 +77,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (const std::string& argument : options.ports) {
     auto resolved = ResolvePort(argument, found);
     if (auto* error = std::get_if<std::string>(&resolved)) {
-      std::fprintf(stderr, "stbflash: %s\n", error->c_str());
+      Complain(*error);
       return kExitUsage;
     }
     ports.push_back(std::get<PortChoice>(std::move(resolved)));
@@ -80,13 +85,13 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (std::size_t i = 0; i < ports.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (ports[i].device == ports[j].device) {
-        std::fprintf(stderr, "stbflash: port %s given twice\n", ports[i].device.c_str());
+        Complain("port " + ports[i].device + " given twice");
         return kExitUsage;
       }
 
   CWireTraceFile trace;
   if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
-    std::fprintf(stderr, "stbflash: can not write the trace file %s\n", options.tracePath.c_str());
+    Complain("can not write the trace file " + options.tracePath);
     return kExitUsage;
   }
 
@@ -115,8 +120,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
   if (!trace.Close()) {
-    std::fprintf(stderr, "stbflash: the trace file %s could not be written in full\n",
-                 options.tracePath.c_str());
+    Complain("the trace file " + options.tracePath + " could not be written in full");
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   return exitCode;

@@ -3,11 +3,16 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/message_line.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Upgrades, or reads back, the flash of digital satellite receivers over RS-232.",
                "stbflash"};
   app.require_subcommand(1);
+  // Usage errors take the form of every other message (subcommands inherit it).
+  app.failure_message([](const CLI::App* command, const CLI::Error& e) {
+    return stb::cli::ProgramMessageLine(CLI::FailureMessage::simple(command, e));
+  });
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);
   stb::cli::AddPortsCommand(app, exitCode);
