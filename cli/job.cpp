@@ -96,9 +96,9 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   }
 
   const bool several = ports.size() > 1;
+  CConsoleEvents events;
   CProgressDisplay display(stdout, stderr,
                            {IsTerminal(StdStream::Out), options.quiet, TerminalColumns()});
-  CConsoleEvents events;
   display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
   std::vector<std::unique_ptr<CStation>> stations;
