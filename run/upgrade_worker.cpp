@@ -10,6 +10,7 @@
 #include "protocol/burn.h"
 #include "protocol/command_channel.h"
 #include "protocol/dump.h"
+#include "protocol/image_check.h"
 #include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
 
@@ -22,9 +23,11 @@ void StartRun(CUpgradeState& sheet) {
   CrcMakeTable();
 }
 
+// The image is checked first, before the port is opened: every run, also the next receiver's,
+// sends only the file the user chose, as it was when the block table was read from it.
 bool RunTransfer(CUpgradeState& sheet) {
-  return ConnectPhase(sheet) == 1 && InfoPhase(sheet) == 1 && AddressPhase(sheet) == 1 &&
-         TransferPhase(sheet) == 1;
+  return CheckImagePhase(sheet) == 1 && ConnectPhase(sheet) == 1 && InfoPhase(sheet) == 1 &&
+         AddressPhase(sheet) == 1 && TransferPhase(sheet) == 1;
 }
 
 // Waits until page 3 is on view, then burns. The wait ends early when the run is stopped.

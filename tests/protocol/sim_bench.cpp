@@ -123,6 +123,27 @@ std::vector<std::string> SimBench::Commands() const {
 
 Bytes SimBench::HostBytes() const { return receiver.Log().ReceivedBytes(); }
 
+void ExpectFailedUpgrade(const SimBench& bench) {
+  const RecordingView& view = bench.view;
+  EXPECT_TRUE(view.Visible(kIdcTransferFailed));
+  EXPECT_TRUE(view.Enabled(kBtnBack));
+  EXPECT_FALSE(view.Enabled(kBtnNext));
+  EXPECT_FALSE(view.Enabled(kBtnFinish));
+  EXPECT_TRUE(view.Enabled(kBtnCancel));
+  EXPECT_FALSE(bench.sheet.m_Port.IsOpen());
+  EXPECT_FALSE(bench.sheet.m_pStbBlocks);
+  EXPECT_FALSE(bench.sheet.m_pPlan);
+  EXPECT_TRUE(view.Posts().empty() || view.Posts().back().second != WM_BURN_DONE);
+}
+
+void ExpectNoTransfer(const SimBench& bench) {
+  for (const std::string& c : bench.Commands()) {
+    EXPECT_NE(c, "address 0");
+    EXPECT_NE(c.rfind("transfer", 0), 0u) << c;
+    EXPECT_NE(c.rfind("move", 0), 0u) << c;
+  }
+}
+
 Bytes ExpectedFlash(const Bytes& before, const Bytes& image, std::uint32_t allcodeLength,
                     UpgradeKind kind, int block) {
   Bytes flash = before;

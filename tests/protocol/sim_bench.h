@@ -59,6 +59,12 @@ class SimBench {
   CUpgradeState sheet;
 };
 
+// The state a failed upgrade run leaves: page 2's failure text, Back and Cancel enabled, the port
+// closed, the run's tables released, and no burn reported.
+void ExpectFailedUpgrade(const SimBench& bench);
+// The receiver got no "address", "move", "transfer" or "transferraw": nothing of the new flash.
+void ExpectNoTransfer(const SimBench& bench);
+
 // The flash a receiver holds after an upgrade, built from the image's layout alone: "allcode"
 // sends the file's first bytes up to entry 0's length and then every block at its own offset; one
 // block sends that block and keeps the receiver's other blocks where they are; the whole file goes
