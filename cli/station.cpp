@@ -41,8 +41,9 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
 // The view dies before the state: the worker, which calls it, must have ended first.
 CStation::~CStation() { m_sheet.StopWorker(); }
 
-int CStation::PrepareUpgrade(const std::string& image, const std::string& type) {
+int CStation::PrepareUpgrade(const std::string& image, const std::string& type, VerifyMode verify) {
   m_upgrade = true;
+  m_sheet.m_Verify = verify;
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 1;
   page1.m_bDumpMode = 0;
@@ -107,6 +108,7 @@ void CStation::OnBurnDone() {
 
 void CStation::OnRunEnded() {
   m_burning = false;
+  m_display.EndBar(m_index);  // a failed read-back leaves its bar open
   int workerResult = 0;
   if (m_sheet.m_pWorker) {
     m_sheet.m_pWorker->Join();

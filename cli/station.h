@@ -39,7 +39,8 @@ class CStation {
   CStation& operator=(const CStation&) = delete;
 
   // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown).
-  int PrepareUpgrade(const std::string& image, const std::string& type);
+  int PrepareUpgrade(const std::string& image, const std::string& type,
+                     VerifyMode verify = VerifyMode::None);
   int PrepareDump(const std::string& output);
 
   // Page 2's activation: starts a run.

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kPortCheckStep = "port check: ";
 constexpr std::string_view kInfoStep = "receiver information: ";
 constexpr std::string_view kBurnStep = "writing flash";
+constexpr std::string_view kVerifyStep = "verifying";
 
 // A page text up to its first blank line: the statement without the wizard's button hints.
 std::string FirstParagraph(std::string_view text) {
@@ -81,6 +82,17 @@ void CStationView::ShowControl(int id, bool show) {
       m_display.Line(m_station, Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
                                                                              ? text::kBurnSucceeded
                                                                              : text::kBurnFailed));
+      break;
+    case kIdcVerifyList:
+      m_display.Line(m_station, Joined(kVerifyStep, ": the receiver's block list"));
+      break;
+    case kIdcVerifyReadBack:
+      m_display.Line(m_station, Joined(kVerifyStep, ": reading the flash back"));
+      m_display.StartBar(m_station, std::string(kVerifyStep), &m_fromReceiver);
+      break;
+    case kIdcVerifyDone:
+      m_display.EndBar(m_station);
+      m_display.Line(m_station, Joined(kVerifyStep, ": the receiver holds what was sent"));
       break;
     default:
       break;  // the percent labels and the momentary burn warning add nothing here
