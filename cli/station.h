@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/run_control.h"
+#include "cli/json_lines.h"
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
 #include "cli/progress_display.h"
@@ -27,6 +28,7 @@ struct StationSettings {
   QuestionPolicy question = QuestionPolicy::NotAsked;
   bool repeat = false;
   CWireTraceFile* trace = nullptr;  // shared by all stations; null for none
+  CJsonLines* json = nullptr;       // --json: phases and results as JSON lines; null for none
 };
 
 class CStation {
@@ -42,6 +44,9 @@ class CStation {
   int PrepareUpgrade(const std::string& image, const std::string& type,
                      VerifyMode verify = VerifyMode::None);
   int PrepareDump(const std::string& output);
+
+  // A station whose preparation failed ends without a run, with that exit code.
+  void Refuse(int exitCode) { Finish(exitCode); }
 
   // Page 2's activation: starts a run.
   void Start();
@@ -67,6 +72,7 @@ class CStation {
   void OnBurnDone();
   void OnRunEnded();
   void Finish(int exitCode);
+  void WriteResult();
   void StopNow();
 
   const int m_index;
@@ -81,6 +87,11 @@ class CStation {
   int m_receiversDone = 0;
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;
+  // For the --json result.
+  std::optional<Clock::time_point> m_firstStart;
+  std::string m_image;
+  std::optional<std::string> m_imageSha256;
+  std::string m_type;
 };
 
 }  // namespace stb::cli

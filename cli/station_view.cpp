@@ -37,15 +37,19 @@ void CStationView::ShowControl(int id, bool show) {
   if (!show) return;
   switch (id) {
     case kIdcPortCheck:
+      m_phases.Start("port check");
       m_display.Line(m_station, Joined(kPortCheckStep, text::kPortCheck));
       break;
     case kIdcPortCheckDone:
+      m_phases.End();
       m_display.Line(m_station, Joined(kPortCheckStep, text::kDone));
       break;
     case kIdcInfoCheck:
+      m_phases.Start("receiver information");
       m_display.Line(m_station, Joined(kInfoStep, text::kInfoCheck));
       break;
     case kIdcInfoCheckDone:
+      m_phases.End();
       m_display.Line(m_station, Joined(kInfoStep, text::kDone));
       break;
     case kIdcLoadLabel: {
@@ -54,6 +58,7 @@ void CStationView::ShowControl(int id, bool show) {
         std::lock_guard lock(m_mutex);
         label = m_loadLabel;
       }
+      m_phases.Start(LoadPhase());
       m_display.Line(m_station, LoadPhase() + ": " + label);
       break;
     }
@@ -63,14 +68,17 @@ void CStationView::ShowControl(int id, bool show) {
       break;
     }
     case kIdcLoadDone:
+      m_phases.End();
       m_display.EndBar(m_station);
       m_display.Line(m_station, LoadPhase() + ": " + std::string(text::kDone));
       break;
     case kIdcTransferFailed:
+      m_phases.Fail();
       m_display.EndBar(m_station);
       m_display.Line(m_station, FirstParagraph(text::kTransferFailed));
       break;
     case kIdcBurnNotice:
+      m_phases.Start(kBurnStep);
       m_display.Line(m_station, Joined(kBurnStep, ": ") + std::string(text::kBurnNotice));
       break;
     case kIdcBurnProgress:
@@ -78,12 +86,14 @@ void CStationView::ShowControl(int id, bool show) {
       break;
     case kIdcBurnSucceeded:
     case kIdcBurnFailed:
+      id == kIdcBurnSucceeded ? m_phases.End() : m_phases.Fail();
       m_display.EndBar(m_station);
       m_display.Line(m_station, Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
                                                                              ? text::kBurnSucceeded
                                                                              : text::kBurnFailed));
       break;
     case kIdcVerifyList:
+      m_phases.Start(kVerifyStep);
       m_display.Line(m_station, Joined(kVerifyStep, ": the receiver's block list"));
       break;
     case kIdcVerifyReadBack:
@@ -91,6 +101,7 @@ void CStationView::ShowControl(int id, bool show) {
       m_display.StartBar(m_station, std::string(kVerifyStep), &m_fromReceiver);
       break;
     case kIdcVerifyDone:
+      m_phases.End();
       m_display.EndBar(m_station);
       m_display.Line(m_station, Joined(kVerifyStep, ": the receiver holds what was sent"));
       break;
@@ -121,6 +132,10 @@ int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   const std::string message = MessageBoxLine(owner, caption, text);
   if ((style & 0x0Fu) != kMbYesNo) {
     m_display.Message(m_station, message);
+    {
+      std::lock_guard lock(m_mutex);
+      m_lastMessage = message;
+    }
     if (text == text::kCanNotOpenSerialPort) {
       m_seen = MessageSeen::PortNotOpened;
       m_display.Message(m_station, m_port.LastOpenErrorText());
@@ -158,6 +173,16 @@ void CStationView::Post(Window, unsigned message) {
     if (m_cancelled) return;
   }
   m_loop.Push({m_station, StationEvent::Kind::Posted, message});
+}
+
+std::string CStationView::LastMessage() {
+  std::lock_guard lock(m_mutex);
+  return m_lastMessage;
+}
+
+void CStationView::NewRun() {
+  std::lock_guard lock(m_mutex);
+  m_lastMessage.clear();
 }
 
 std::string CStationView::Question() {

@@ -64,7 +64,7 @@ fi
 (cd "$windows" && cpack -G ZIP >/dev/null)
 zip="$windows/stbflash-${version}-win64.zip"
 check "$(basename "$zip") made" test -f "$zip"
-listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
+listing=$(cmake -E tar tf "$zip")
 for file in stbflash.exe stbmkimage.exe README.md; do
   check "zip holds $file" grep -q "/$file\$" <<<"$listing"
 done
