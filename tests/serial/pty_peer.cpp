@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,15 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 void PtyPeer::Send(std::string_view bytes) {
   if (!WriteAll(m_master, bytes)) throw std::runtime_error("write to the pseudo-terminal failed");
+}
+
+void PtyPeer::MarkDamagedBytes() {
+  termios tio{};
+  // Set from the master, the settings are the device's (the port's side keeps them when it
+  // applies its own, which leave this bit alone on a pseudo-terminal).
+  if (::tcgetattr(m_master, &tio) != 0) throw std::runtime_error("tcgetattr on the master");
+  tio.c_lflag |= EXTPROC;
+  if (::tcsetattr(m_master, TCSANOW, &tio) != 0) throw std::runtime_error("tcsetattr");
 }
 
 std::string PtyPeer::Take(std::size_t count, std::chrono::milliseconds timeout) {

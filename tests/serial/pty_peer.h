@@ -39,6 +39,10 @@ class PtyPeer {
 
   // Sends bytes to the port, all of them.
   void Send(std::string_view bytes);
+  // From now on the peer marks damaged bytes itself, as a serial driver does for a port that asks
+  // for marks (the terminal layer passes its bytes as they are): Send("\xFF\x00X") is an X that
+  // arrived with a parity error, and a good 0xFF must be sent as "\xFF\xFF".
+  void MarkDamagedBytes();
   // Without a responder: what the port sent, until count bytes came or the time-out passed.
   std::string Take(std::size_t count, std::chrono::milliseconds timeout);
 
