@@ -209,6 +209,7 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     return;
   }
   ++m_counters.commands;
+  m_lastCommand = {m_lastCommand.number + 1, cmd.word, out.size()};
   Event("command " + line);
   if (!cmd.argsValid || cmd.args.size() != ArgumentCount(cmd.word)) {
     Event("refused " + line);
