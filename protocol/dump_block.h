@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace stb {
 
@@ -63,23 +62,6 @@ class CDumpBlockReader {
   bool m_accepted = false;
   bool m_blank = false;
   std::array<std::uint8_t, kDumpBlockMax> m_buffer{};
-};
-
-// Which kilobytes below the dump's total have been stored. Blocks may come in any order; the dump
-// is complete only once every kilobyte has been stored (a block at the last, partial kilobyte
-// needs only the bytes up to the total), so a receiver that sends its last block early does not
-// end the dump with holes in it.
-class CDumpCoverage {
- public:
-  // Throws std::bad_alloc when the map (one bit per kilobyte, 512 KiB at most) cannot be had.
-  void Start(std::uint32_t total);
-  void Store(std::uint64_t offset, std::size_t length);
-  bool Complete() const { return m_missing == 0; }
-
- private:
-  std::uint32_t m_total = 0;
-  std::uint32_t m_missing = 0;
-  std::vector<bool> m_stored;
 };
 
 // The 9-byte answer to a block: 'O' or 'E', the address as received, and the CRC-32 of both.
