@@ -74,7 +74,7 @@ BootMonitor::BootMonitor(const SimConfig& config, Bytes flash, EventSink events)
 }
 
 void BootMonitor::Receive(std::uint8_t byte, Bytes& out) {
-  if (m_config.faults.silent) {
+  if (m_config.faults.silent || m_switchedOff) {
     return;
   }
   if (AbortMarkerCompleted(byte)) {
@@ -252,6 +252,10 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     Event("reboot");
   } else if (cmd.word == "dump") {
     StartDump(out);
+  }
+  if (!m_config.faults.silentAfter.empty() && cmd.word == m_config.faults.silentAfter) {
+    m_switchedOff = true;
+    Event("switched off");
   }
 }
 

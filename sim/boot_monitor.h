@@ -92,6 +92,7 @@ class BootMonitor {
   SimCounters m_counters;
   unsigned m_flashGeneration = 0;
   CommandMark m_lastCommand;
+  bool m_switchedOff = false;  // the silentAfter fault has fired
 
   Mode m_mode = Mode::Command;
   std::string m_window;  // the last bytes received, for the abort marker

@@ -69,6 +69,9 @@ struct DumpBadLength {
 
 struct SimFaults {
   bool silent = false;  // answers nothing, echoes nothing
+  // Falls silent, as if switched off, once it has executed a command line with this word (and
+  // answered it).
+  std::string silentAfter;
   std::optional<WrongEcho> wrongEcho;
   bool versionBadCrc = false;
   std::optional<std::uint16_t>

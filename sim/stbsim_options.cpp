@@ -31,6 +31,8 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_flag("--exit-on-eof", options.exitOnEof, "Also stop when stdin ends");
 
   app.add_flag("--silent", faults.silent, "Fault: answer nothing, echo nothing");
+  app.add_option("--silent-after", faults.silentAfter,
+                 "Fault: fall silent (as if switched off) after answering this command");
   std::optional<unsigned> wrongEcho;
   std::string wrongEchoCommand;
   app.add_option(

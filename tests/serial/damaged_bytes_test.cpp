@@ -101,7 +101,8 @@ TEST_F(DamageOnPty, AnEchoThatArrivesDamagedFailsTheSendAndADrainSkipsDamage) {
                     : std::string(1, c);
   });
   EXPECT_EQ(port.SendEchoed("abc", 3, 2000000), 0);
-  EXPECT_EQ(port.LastFailure(), "the echo of 'b' (0x62): a byte with a parity or framing error");
+  EXPECT_EQ(port.LastFailure(),
+            "the echo of 'b' (0x62): a byte came with a parity or framing error");
   peer.Stop();
 
   // What a drain reads is thrown away anyway: damage does not stop it early.
