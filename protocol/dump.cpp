@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kDrainChunk = 50;
 constexpr int kTotalPolls = 100000;
+constexpr int kBlockBytePolls = kEchoPolls;
 
 // Reads one block after its 'H' into the reader, which then says whether its bytes are sound. A
 // block that arrives with a damaged byte is rejected, and the rest of it is let pass first (the
@@ -47,10 +48,10 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
   for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
     if (read.pauseFirst && !sheet.m_Run.Pause(10)) return 0;
     const int wanted = static_cast<int>(std::min<std::uint32_t>(read.count, kDumpBlockMax));
-    // Data bytes each get the full allowance after the one before; the CRC gets it as a whole.
-    const int got = read.perByte
-                        ? port.ReadEach(bytes.data(), wanted, kReplyPolls)
-                        : (port.ReadExact(bytes.data(), wanted, kReplyPolls) == 1 ? wanted : 0);
+    // The receiver sends a block in one go after its header: a byte that does not follow the one
+    // before within kBlockBytePolls was lost on the line, and waiting longer for it only delays
+    // the 'E' that has the block sent again.
+    const int got = port.ReadEach(bytes.data(), wanted, kBlockBytePolls);
     reader.Take(std::span(bytes.data(), static_cast<std::size_t>(got)));
     if (got < wanted) {
       reader.Missing();

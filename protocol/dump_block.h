@@ -21,8 +21,7 @@ inline constexpr std::uint32_t kDumpBlockMax = 1024;
 inline constexpr std::uint32_t kDumpDiscardMax = 0x10000;
 
 // The next read for a block: up to count bytes, after a 10 ms pause when pauseFirst. Data bytes
-// come perByte: each has its own allowance after the one before, and a caller may take them in
-// pieces; the CRC is one read of 4 bytes.
+// come perByte: a caller may take them in pieces; the CRC is taken as 4 bytes at once.
 struct DumpRead {
   std::uint32_t count = 0;  // 0: the block is complete
   bool perByte = false;

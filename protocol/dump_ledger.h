@@ -25,8 +25,8 @@
 
 namespace stb {
 
-inline constexpr int kMaxRejectionsInARow = 8;
-inline constexpr int kMaxBlocksWithoutProgress = 32;
+inline constexpr int kMaxRejectionsInARow = 16;
+inline constexpr int kMaxBlocksWithoutProgress = 48;
 
 // Whether a dump can be of total bytes: a whole number of kilobytes, not 0, at most the largest
 // flash the system knows.

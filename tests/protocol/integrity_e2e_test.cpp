@@ -10,6 +10,7 @@
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "protocol/dump.h"
+#include "protocol/dump_ledger.h"
 #include "run/upgrade_worker.h"
 #include "tests/protocol/sim_bench.h"
 
@@ -116,7 +117,8 @@ TEST(DumpIntegrity, ADumpWithoutProgressEndsWithAMessage) {
   EXPECT_EQ(boxes[0].text, text::kDumpNoProgress);
   EXPECT_EQ(bench.sheet.m_Failure.Text(),
             "unloading: expected new kilobytes of the flash, but kilobyte 2 (as its address came) "
-            "rejected 8 times in a row");
+            "rejected " +
+                std::to_string(kMaxRejectionsInARow) + " times in a row");
 }
 
 // The burn's answer to "burn": 'O', then "B0064KB" for the 64 KiB flash, then 'F'; with the burn
