@@ -68,6 +68,9 @@ SoakSetup MakeSetup(const std::string& folder, const std::string& timing, int ti
   setup.upgraded = setup.oldFlash;
   std::copy(image.begin(), image.end(), setup.upgraded.begin());
   setup.dumpFlash = setup.upgraded;
+  // What each run starts from, for the replay of a bad one.
+  WriteAll((fs::path(folder) / "old-flash.bin").string(), setup.oldFlash);
+  WriteAll((fs::path(folder) / "dump-flash.bin").string(), setup.dumpFlash);
   return setup;
 }
 

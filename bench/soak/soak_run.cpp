@@ -30,11 +30,15 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+}  // namespace
+
 void WriteAll(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
 }
+
+namespace {
 
 std::string LastLine(const std::string& text) {
   std::istringstream in(text);
@@ -109,10 +113,12 @@ const char* KindName(NoiseKind kind) {
 }
 
 std::string ReplayCommands(const SoakSetup& setup, const RunSpec& spec) {
-  const std::string flash = spec.operation == Operation::Upgrade ? "old-flash.bin" : "flash.bin";
-  return Joined(SimArgs(setup, spec, flash)) + "   # prints PORT; the flash as " +
-         (spec.operation == Operation::Upgrade ? "the soak's old flash" : "the soak's dump flash") +
-         "\n  " + Joined(FlashArgs(setup, spec, "PORT", "dump.bin"));
+  const bool upgrade = spec.operation == Operation::Upgrade;
+  const std::string flash = "/tmp/replay-flash.bin";
+  const std::string before =
+      (fs::path(setup.folder) / (upgrade ? "old-flash.bin" : "dump-flash.bin")).string();
+  return "cp " + before + " " + flash + "\n  " + Joined(SimArgs(setup, spec, flash)) +
+         "   # prints PORT\n  " + Joined(FlashArgs(setup, spec, "PORT", "/tmp/replay-dump.bin"));
 }
 
 RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec) {

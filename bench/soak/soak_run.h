@@ -51,6 +51,8 @@ RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec);
 // The two commands that replay a run by hand.
 std::string ReplayCommands(const SoakSetup& setup, const RunSpec& spec);
 
+void WriteAll(const std::string& path, const Bytes& bytes);
+
 const char* OperationName(Operation operation);
 const char* KindName(NoiseKind kind);
 
