@@ -173,7 +173,8 @@ TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
   }
 }
 
-// A receiver whose line runs at odd parity: every byte arrives damaged, no handshake can succeed.
+// A receiver whose line runs at odd parity: every byte arrives with a parity error, and no
+// handshake can succeed. The written host did not look at parity at all.
 TEST(LineIntegrity, ALineOnWhichEveryByteIsDamagedEndsTheRunWithOneMessage) {
   sim::SimConfig config = DumpReceiver(std::nullopt);
   config.faults.oddParity = true;
@@ -183,7 +184,7 @@ TEST(LineIntegrity, ALineOnWhichEveryByteIsDamagedEndsTheRunWithOneMessage) {
   bench.sheet.m_Page1.m_strPath = bench.Path("dump.bin");
   ASSERT_EQ(PrepareDumpFile(bench.sheet), 1);
   ASSERT_EQ(OnStartWorker(bench.sheet), 1);
-  // Once the endless handshake of the written system; now a handful of attempts.
+  // A handful of attempts, then one message about the line settings.
   ASSERT_TRUE(WaitUntil([&] { return bench.view.Enabled(kBtnBack); }, 30000));
   bench.sheet.StopWorker();
   const auto boxes = bench.view.Boxes();
