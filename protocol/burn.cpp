@@ -69,7 +69,7 @@ int BurnFlash(CUpgradeState& sheet) {
   if (port.ReadExact(&reply, 1, kReplyPolls) != 1)
     return FailWaiting(sheet, "'O', the receiver taking \"burn\"");
   if (reply != wire::kAck)
-    return FailBecause(sheet, "'O', the receiver taking \"burn\"", ByteText(reply) + " came");
+    return FailBecause(sheet, "'O', the receiver taking \"burn\"", CharacterText(reply) + " came");
   if (!sheet.m_Run.Pause(500)) return 0;
 
   // Each record is read whole; a byte that starts no record, or a record out of its form, is
@@ -97,7 +97,7 @@ int BurnFlash(CUpgradeState& sheet) {
         return DamagedReport(sheet, "nothing after the 'F' that ends the report",
                              port.Counts().damaged != damagedBefore
                                  ? "a byte came with a parity or framing error"
-                                 : ByteText(after) + " came");
+                                 : CharacterText(after) + " came");
       }
       ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent, 100);
       return 1;
@@ -112,7 +112,7 @@ int BurnFlash(CUpgradeState& sheet) {
       return FailBecause(sheet, "'F', the flash written",
                          "an 'E' record, error address \"" + address + "\"");
     } else {
-      return DamagedReport(sheet, kRecordExpected, ByteText(kind) + " came");
+      return DamagedReport(sheet, kRecordExpected, CharacterText(kind) + " came");
     }
   }
 }

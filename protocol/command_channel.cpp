@@ -85,7 +85,7 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
   char reply = 0;
   if (port.ReadExact(&reply, 1, kReplyPolls) != 1) return FailWaiting(sheet, answer);
   if (reply != wire::kAck)
-    return FailBecause(sheet, answer, ByteText(static_cast<std::uint8_t>(reply)) + " came");
+    return FailBecause(sheet, answer, CharacterText(static_cast<std::uint8_t>(reply)) + " came");
   return 1;
 }
 

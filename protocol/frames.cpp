@@ -43,7 +43,7 @@ int SendFrames(CUpgradeState& sheet, std::span<const std::uint8_t> data,
     } else if (reply == wire::kNak) {
       ++rejections;
     } else {
-      return FailBecause(sheet, answer, ByteText(reply) + " came");
+      return FailBecause(sheet, answer, CharacterText(reply) + " came");
     }
   }
   return 1;

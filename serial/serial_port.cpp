@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <limits>
 #include <thread>
 
+#include "serial/read_failure.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
@@ -132,9 +132,6 @@ std::chrono::nanoseconds ByteTime(const Impl& impl) {
   return std::chrono::nanoseconds(impl.byteNs.load(std::memory_order_relaxed));
 }
 
-// How a gathering read ended.
-enum class ReadEnd { Complete, TimedOut, Damaged, Interrupted, Failed };
-
 struct Gathered {
   int got = 0;
   ReadEnd end = ReadEnd::Complete;
@@ -179,63 +176,6 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
     if (wait == WaitOutcome::Readable) LetTheRestArrive(count - got, ByteTime(impl), deadline);
     // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
   }
-}
-
-std::string Seconds(std::chrono::nanoseconds span) {
-  char text[32];
-  const double seconds = std::chrono::duration<double>(span).count();
-  if (seconds >= 1.0)
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  else
-    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000.0);
-  return text;
-}
-
-// At most 16 bytes in hex, "..." after more.
-std::string Hex(const std::uint8_t* bytes, int count) {
-  std::string text;
-  char one[4];
-  for (int i = 0; i < count && i < 16; ++i) {
-    std::snprintf(one, sizeof one, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += one;
-  }
-  if (count > 16) text += " ...";
-  return text;
-}
-
-// How a read of count bytes that ended early went, in words: what came, and what ended it.
-std::string DescribeRead(const Gathered& read, const std::uint8_t* bytes, int count,
-                         std::chrono::nanoseconds budget, bool budgetPerByte) {
-  std::string came;
-  if (read.got > 0) {
-    came = std::to_string(read.got) + " of " + std::to_string(count) + " bytes came (" +
-           Hex(bytes, read.got) + "), then ";
-  }
-  switch (read.end) {
-    case ReadEnd::Complete:
-      return {};
-    case ReadEnd::TimedOut:
-      return came + (read.got > 0 ? "nothing more" : "nothing came") + " within " +
-             Seconds(budget) + (budgetPerByte && read.got > 0 ? " of the last byte" : "");
-    case ReadEnd::Damaged:
-      return came + (read.got > 0 ? "a byte with a parity or framing error"
-                                  : "a byte came with a parity or framing error");
-    case ReadEnd::Interrupted:
-      return came + "the port was closed or the run stopped";
-    case ReadEnd::Failed:
-      return came + "the device failed (unplugged or hung up?)";
-  }
-  return {};
-}
-
-// A character as the user can read it: 'c' (0x63), or the code alone when it does not print.
-std::string Character(std::uint8_t byte) {
-  char text[16];
-  if (byte >= 0x20 && byte < 0x7F)
-    std::snprintf(text, sizeof text, "'%c' (0x%02X)", byte, byte);
-  else
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
 }
 
 }  // namespace
@@ -324,7 +264,7 @@ int CSerialPort::WriteBytes(const void* data, int count) {
   op.Trace(WireDirection::ToReceiver, bytes, written);
   if (written == static_cast<std::size_t>(count)) return count;
   NoteFailure("the line took " + std::to_string(written) + " of " + std::to_string(count) +
-              " bytes within " + Seconds(budget));
+              " bytes within " + SecondsText(budget));
   return 0;
 }
 
@@ -361,7 +301,7 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
   const auto budget = Budget(tries, PollLength());
   const Gathered read = Gather(op, *m_impl, bytes, count, budget, false);
   if (read.got == count) return 1;
-  NoteFailure(DescribeRead(read, bytes, count, budget, false));
+  NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, false));
   return 0;
 }
 
@@ -375,7 +315,7 @@ int CSerialPort::ReadEach(void* buffer, int count, int triesPerByte) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const auto budget = Budget(triesPerByte, PollLength());
   const Gathered read = Gather(op, *m_impl, bytes, count, budget, true);
-  if (read.got < count) NoteFailure(DescribeRead(read, bytes, count, budget, true));
+  if (read.got < count) NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, true));
   return read.got;
 }
 
@@ -395,12 +335,12 @@ int CSerialPort::SendEchoed(const char* text, int length, int tries) {
     std::uint8_t echo = 0;
     const Gathered read = Gather(op, *m_impl, &echo, 1, budget, false);
     if (read.got != 1) {
-      NoteFailure("the echo of " + Character(sent) + ": " +
-                  DescribeRead(read, &echo, 1, budget, false));
+      NoteFailure("the echo of " + CharacterText(sent) + ": " +
+                  DescribeRead(read.end, &echo, read.got, 1, budget, false));
       return 0;
     }
     if (echo != sent) {
-      NoteFailure("the echo of " + Character(sent) + " came back as " + Character(echo));
+      NoteFailure("the echo of " + CharacterText(sent) + " came back as " + CharacterText(echo));
       return 0;
     }
   }

@@ -175,7 +175,11 @@ int main(int argc, char** argv) {
   for (unsigned j = 0; j < std::max(1u, jobs); ++j) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < specs.size();) {
-        results[i] = RunOnce(setup, specs[i]);
+        try {
+          results[i] = RunOnce(setup, specs[i]);
+        } catch (const std::exception& e) {
+          results[i].note = std::string("the soak itself failed: ") + e.what();
+        }
         std::lock_guard lock(printMutex);
         std::fprintf(stderr, "\r%zu/%zu runs", i + 1, specs.size());
       }
