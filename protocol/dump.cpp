@@ -24,6 +24,21 @@ namespace {
 constexpr int kDrainChunk = 50;
 constexpr int kTotalPolls = 100000;
 constexpr int kBlockBytePolls = kEchoPolls;
+// After a damaged byte the rest of its block still comes back-to-back; once nothing has come for
+// this long (0.1 s as written, well above a USB adapter's latency) the block is over.
+constexpr int kQuietPolls = 10000;
+
+// Reads and discards what is left of a block that arrived damaged, damaged bytes and all, until
+// the line falls quiet (the receiver then waits for our answer). At most a block's worth.
+void LetTheBlockPass(CSerialPort& port) {
+  constexpr int kChunk = 50;
+  std::array<std::uint8_t, kChunk> scratch;
+  for (std::uint32_t passed = 0; passed < kDumpDiscardMax + kDumpBlockMax; passed += kChunk) {
+    const std::uint64_t damagedBefore = port.Counts().damaged;
+    if (port.ReadExact(scratch.data(), kChunk, kQuietPolls) == 1) continue;
+    if (port.Counts().damaged == damagedBefore) return;
+  }
+}
 
 // Reads one block after its 'H' into the reader, which then says whether its bytes are sound. A
 // block that arrives with a damaged byte is rejected, and the rest of it is let pass first (the
@@ -40,7 +55,7 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
     if (!damaged()) return 0;
     reader.Start(LoadBe32(address.data()), 0);
     reader.Missing();
-    DrainInputWaiting(port);
+    LetTheBlockPass(port);
     return 1;
   }
   reader.Start(LoadBe32(address.data()), LoadBe32(length.data()));
@@ -55,7 +70,7 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
     reader.Take(std::span(bytes.data(), static_cast<std::size_t>(got)));
     if (got < wanted) {
       reader.Missing();
-      if (damaged()) DrainInputWaiting(port);
+      if (damaged()) LetTheBlockPass(port);
     }
   }
   return 1;

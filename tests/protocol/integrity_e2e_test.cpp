@@ -4,6 +4,7 @@
 // whose every byte is damaged end with a message in bounded time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/texts.h"
@@ -79,6 +80,22 @@ TEST(DumpIntegrity, ADamagedAddressNeverEndsInAFileThatIsNotTheFlash) {
         bench.sheet.m_Failure.Text().rfind("unloading: expected kilobyte 1 with the bytes", 0), 0u)
         << bench.sheet.m_Failure.Text();
   }
+}
+
+// On a noisy line with parity, damaged bytes only cost blocks sent again, however many of them
+// a block has.
+TEST(DumpIntegrity, DamagedBytesOnANoisyLineOnlyCostResends) {
+  sim::SimConfig config = DumpReceiver(std::nullopt);
+  config.faults.noise = {0.0003, 0.0, sim::NoiseDirection::FromReceiver, /*flipsShow=*/true};
+  config.seed = 5;
+  SimBench bench(config);
+  ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_Failure.Text();
+  EXPECT_EQ(SimBench::ReadFile(bench.Path("dump.bin")), bench.receiver.Flash());
+  EXPECT_GT(bench.sheet.m_Port.Counts().damaged, 0u);
+  const auto events = bench.MonitorEvents();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& e) {
+    return e.rfind("dump ack E ", 0) == 0;
+  })) << "damaged blocks were answered 'E'";
 }
 
 TEST(DumpIntegrity, ADamagedTotalFailsAndKeepsTheEarlierFile) {
