@@ -120,8 +120,9 @@ int ConnectPhase(CUpgradeState& sheet) {
   if (!run.Pause(kLabelPauseMs)) return 0;
 
   // Until a receiver answers; a receiver switched on meanwhile is caught by the next attempt. A
-  // stopped run or a port closed under the loop (Cancel) ends it without a message. So does a
-  // line on which only damaged bytes come, attempt after attempt: no attempt can succeed on it.
+  // stopped run or a port closed under the loop (Cancel) ends it without a message. A line on
+  // which only damaged bytes come, attempt after attempt, ends it with one message about the line
+  // settings: no attempt can succeed on it.
   int spoilt = 0;
   for (LineCounts before = port.Counts(); !ComTest(sheet); before = port.Counts()) {
     if (run.StopRequested() || !port.IsOpen()) return 0;
