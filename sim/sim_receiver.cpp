@@ -247,7 +247,7 @@ void SimReceiver::ProcessDue(Nanos now) {
 // marked, a good 0xFF doubled...). What the pseudo-terminal does not take now is written first next
 // time, before anything newer.
 bool SimReceiver::WriteDue(Nanos now) {
-  if (m_written.empty()) {
+  if (m_written.empty() && !m_outbound.empty() && m_outbound.front().due <= now) {
     const HostInput input = m_pty.CurrentHostInput();
     for (int taken = 0; taken < 4096 && !m_outbound.empty() && m_outbound.front().due <= now;
          ++taken) {
