@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/native_file.h"
+
 namespace stb {
 
 CFile::~CFile() { Close(); }
 
 bool CFile::OpenRead(const std::string& path) {
   Close();
-  m_file = std::fopen(path.c_str(), "rb");
+  m_file = OpenFile(path, FileMode::Read);
   if (m_file == nullptr) return false;
   m_path = path;
   return true;
@@ -19,15 +21,15 @@ bool CFile::OpenReplace(const std::string& path) {
   Close();
   if (path.empty()) return false;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
+  if (std::filesystem::is_directory(PathFromUtf8(path), ec)) return false;
   // "x" (exclusive create) refuses to reuse a name another process holds; try a few suffixes.
   for (int attempt = 0; attempt < 100 && m_file == nullptr; ++attempt) {
     std::string temp = path + ".partial";
     if (attempt > 0) temp += std::to_string(attempt);
-    m_file = std::fopen(temp.c_str(), "wbx");
+    m_file = OpenFile(temp, FileMode::CreateNew);
     if (m_file != nullptr)
       m_tempPath = temp;
-    else if (!std::filesystem::exists(temp, ec))
+    else if (!std::filesystem::exists(PathFromUtf8(temp), ec))
       break;  // not a name clash: the folder refuses us
   }
   if (m_file == nullptr) return false;
@@ -69,9 +71,9 @@ bool CFile::Commit() {
   ok = (std::fclose(m_file) == 0) && ok;
   m_file = nullptr;
   std::error_code ec;
-  if (ok) std::filesystem::rename(m_tempPath, m_path, ec);
+  if (ok) std::filesystem::rename(PathFromUtf8(m_tempPath), PathFromUtf8(m_path), ec);
   if (!ok || ec) {
-    std::filesystem::remove(m_tempPath, ec);
+    std::filesystem::remove(PathFromUtf8(m_tempPath), ec);
     ok = false;
   }
   m_tempPath.clear();
@@ -85,7 +87,7 @@ void CFile::Close() {
   }
   if (!m_tempPath.empty()) {
     std::error_code ec;
-    std::filesystem::remove(m_tempPath, ec);
+    std::filesystem::remove(PathFromUtf8(m_tempPath), ec);
     m_tempPath.clear();
   }
 }

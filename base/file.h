@@ -1,4 +1,4 @@
-// A file opened by path: the image file (read) and the dump file (written). Standard C++ only.
+// A file opened by path: the image file (read) and the dump file (written). Paths are UTF-8.
 //
 // A file opened for replacement writes into a temporary file beside the target and only Commit()
 // renames it over the target, so a failed dump never destroys what the user had. Close() on such a

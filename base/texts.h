@@ -27,6 +27,8 @@ inline constexpr std::string_view kSlaveDataDestroyed =
     "Slave data has been destroyed, need upgrade all code!";
 inline constexpr std::string_view kNotEnoughMemory = "Can not read file, not enough memory!";
 inline constexpr std::string_view kReadFileError = "Read file error!";
+// The image file is no longer the one whose block table the user chose from (edited or replaced).
+inline constexpr std::string_view kImageChanged = "Image file changed, please choose it again!";
 inline constexpr std::string_view kBurnErrorPrefix =
     "Burn Flash error, error address:";  // + 6 characters
 inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!";

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "image/crc32.h"
 #include "image/image_builder.h"
 #include "image/image_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ BENCHMARK(BM_ValidateFromMemory)->Unit(benchmark::kMillisecond);
 
 void BM_ValidateFromFile(benchmark::State& state) {
   const auto image = TwoMegabyteImage();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "stb_bench_image.bin").string();
+  const stb::test::TempFolder folder("bench_image");
+  const std::string path = folder.Path("image.bin");
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(image.data(), 1, image.size(), f) != image.size()) {
@@ -64,7 +64,6 @@ void BM_ValidateFromFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(image.size()));
-  std::filesystem::remove(path);
 }
 BENCHMARK(BM_ValidateFromFile)->Unit(benchmark::kMillisecond);
 

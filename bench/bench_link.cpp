@@ -14,12 +14,7 @@
 //
 // Arguments pick cases ("upgrade", "dump", "four"; all without). STB_BENCH_STBFLASH and
 // STB_BENCH_STBSIM run other builds of the two programs, to compare one build with another.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,12 +26,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/image_block.h"
 #include "image/image_builder.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,48 +42,37 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSecondsPerByte = 11.0 / 115200.0;
 constexpr std::uint32_t kFlashBytes = 2 * 1024 * 1024;
 
+using stb::test::ChildProcess;
+using stb::test::ChildStreams;
+using stb::test::Redirect;
+
 std::string Program(const char* variable, const char* built) {
   const char* chosen = std::getenv(variable);
   return chosen != nullptr && *chosen != '\0' ? chosen : built;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + args[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // A paced simulated receiver with a 2 MiB flash in a file of its own.
 struct Receiver {
-  pid_t pid = -1;
+  std::string out;
+  ChildProcess process;
   std::string device;
 
-  Receiver(const fs::path& folder, int n) {
-    const std::string out = (folder / ("stbsim-" + std::to_string(n) + ".out")).string();
-    pid = Spawn({Program("STB_BENCH_STBSIM", STBSIM_PATH), "--paced", "--flash-type", "12",
+  Receiver(const stb::test::TempFolder& folder, int n)
+      : out(folder.Path("stbsim-" + std::to_string(n) + ".out")),
+        process({Program("STB_BENCH_STBSIM", STBSIM_PATH), "--paced", "--flash-type", "12",
                  "--flash-size", std::to_string(kFlashBytes), "--flash",
-                 (folder / ("flash-" + std::to_string(n) + ".bin")).string()},
-                out);
+                 folder.Path("flash-" + std::to_string(n) + ".bin")},
+                ChildStreams{Redirect::Null(), Redirect::ToFile(out)}) {
     for (int i = 0; i < 100 && device.empty(); ++i) {
       std::ifstream in(out);
       std::getline(in, device);
-      if (device.empty()) usleep(50000);
+      if (device.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (device.empty()) throw std::runtime_error("stbsim gave no device");
   }
   ~Receiver() {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    process.Signal(SIGTERM);
+    process.Wait();
   }
 };
 
@@ -99,21 +84,19 @@ struct Run {
   std::uint64_t bytes = 0;  // both directions, all stations
 };
 
-Run RunStbflash(const std::vector<std::string>& args, const fs::path& folder) {
-  const std::string stats = (folder / "stats.txt").string();
+Run RunStbflash(const std::vector<std::string>& args, const stb::test::TempFolder& folder) {
+  const std::string stats = folder.Path("stats.txt");
   std::vector<std::string> argv{Program("STB_BENCH_STBFLASH", STBFLASH_PATH)};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.insert(argv.begin() + 2, {"--quiet", "--stats", stats});
   const auto start = Clock::now();
-  const pid_t pid = Spawn(argv, (folder / "stbflash.out").string());
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  ChildProcess stbflash(
+      argv, ChildStreams{Redirect::Null(), Redirect::ToFile(folder.Path("stbflash.out"))});
+  const stb::test::ChildExit exit = stbflash.Wait();
   Run run;
   run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.cpu = exit.cpu.count();
+  run.exitCode = exit.code;
   std::ifstream in(stats);
   std::string line;
   while (std::getline(in, line)) {
@@ -151,15 +134,14 @@ int main(int argc, char** argv) {
   const auto wanted = [&chosen](const std::string& name) {
     return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
   };
-  const fs::path folder = fs::temp_directory_path() / ("bench_link-" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const stb::test::TempFolder folder("bench_link");
   // A 2 MiB chain: a loader and seven blocks, 256 KiB each.
   stb::CImageBuilder builder;
   const std::uint32_t data = 256 * 1024 - stb::kBlockHeaderSize;
   builder.BlockOfSize(0x00FF0001u, "loader", data, 1);
   for (std::uint8_t i = 1; i < 8; ++i)
     builder.BlockOfSize(stb::ComplementId(i, 1), "block" + std::to_string(i), data, i + 1u);
-  const std::string image = (folder / "image.bin").string();
+  const std::string image = folder.Path("image.bin");
   builder.WriteTo(image);
   const std::uint64_t imageBytes = fs::file_size(image);
 
@@ -168,7 +150,7 @@ int main(int argc, char** argv) {
   Run single;
   if (wanted("upgrade") || wanted("dump")) {
     // The dump reads the image back, whether or not the upgrade ran before it.
-    fs::copy_file(image, folder / "flash-0.bin", fs::copy_options::overwrite_existing);
+    fs::copy_file(image, folder.Path("flash-0.bin"), fs::copy_options::overwrite_existing);
     Receiver r(folder, 0);
     if (wanted("upgrade")) {
       single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image},
@@ -176,8 +158,7 @@ int main(int argc, char** argv) {
       Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
     }
     if (wanted("dump")) {
-      const Run dump =
-          RunStbflash({"dump", "--port", r.device, (folder / "dump.bin").string()}, folder);
+      const Run dump = RunStbflash({"dump", "--port", r.device, folder.Path("dump.bin")}, folder);
       Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
     }
   }
@@ -193,6 +174,5 @@ int main(int argc, char** argv) {
     Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4, OverlappedFramePauses(imageBytes));
     if (single.wall > 0) std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
   }
-  fs::remove_all(folder);
   return 0;
 }

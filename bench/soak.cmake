@@ -2,12 +2,10 @@
 # classified (POSIX only, like the simulator). CI runs its short ladder as a test.
 if(UNIX)
   find_package(CLI11 CONFIG REQUIRED)
-  add_executable(soak
-    ${CMAKE_CURRENT_LIST_DIR}/soak/soak.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/soak/soak_run.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/soak/child_process.cpp)
+  add_executable(soak ${CMAKE_CURRENT_LIST_DIR}/soak/soak.cpp ${CMAKE_CURRENT_LIST_DIR}/soak/soak_run.cpp)
   target_include_directories(soak PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(soak PRIVATE stbcore CLI11::CLI11 Threads::Threads stb_warnings)
+  target_link_libraries(soak PRIVATE stb_test_support stbcore CLI11::CLI11 Threads::Threads
+    stb_warnings)
   target_compile_definitions(soak PRIVATE
     STBFLASH_PATH="$<TARGET_FILE:stbflash>" STBSIM_PATH="$<TARGET_FILE:stbsim>")
   add_dependencies(soak stbflash stbsim)

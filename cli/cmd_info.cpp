@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/console_io.h"
 #include "cli/console_view.h"
 #include "protocol/file_choice.h"
 #include "state/upgrade_state.h"
@@ -37,8 +38,8 @@ int RunInfo(const std::string& path) {
   CConsoleView view(std::cout, std::cerr);
   sheet.m_pView = &view;
   if (ChooseImageFile(sheet, path) != FileChoice::Loaded) return kExitFailed;
-  std::printf("%s: %d block%s\n\n", path.c_str(), sheet.m_nImageBlocks,
-              sheet.m_nImageBlocks == 1 ? "" : "s");
+  WriteText(stdout, path + ": " + std::to_string(sheet.m_nImageBlocks) +
+                        (sheet.m_nImageBlocks == 1 ? " block\n\n" : " blocks\n\n"));
   PrintBlockTable(sheet, stdout);
   std::printf("\n");
   PrintUpgradeTypes(sheet, stdout);

@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/console_io.h"
 #include "serial/port_list.h"
 
 namespace stb::cli {
@@ -17,7 +19,13 @@ int RunPorts() {
   }
   std::printf("port  device                 description\n");
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    std::printf("%4zu  %-21s  %s\n", i, ports[i].device.c_str(), ports[i].description.c_str());
+    std::string position = std::to_string(i);
+    if (position.size() < 4) position.insert(0, 4 - position.size(), ' ');
+    position += "  ";
+    std::string device = ports[i].device;
+    if (device.size() < 21) device.resize(21, ' ');
+    // Descriptions may hold any characters ("USB-Seriell (COM7)").
+    WriteText(stdout, position + device + "  " + ports[i].description + "\n");
   }
   return kExitOk;
 }

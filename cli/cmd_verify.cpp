@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/native_file.h"
 #include "cli/commands.h"
+#include "cli/console_io.h"
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
 #include "protocol/file_choice.h"
@@ -27,7 +29,7 @@ struct VerifyOptions {
 };
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -49,8 +51,7 @@ int RunVerify(const VerifyOptions& options) {
   const auto image = ReadWhole(options.image);
   const auto dump = ReadWhole(options.dump);
   if (!image || !dump) {
-    std::fprintf(stderr, "stbflash: can not read %s\n",
-                 (!image ? options.image : options.dump).c_str());
+    WriteText(stderr, "stbflash: can not read " + (!image ? options.image : options.dump) + "\n");
     return kExitUsage;
   }
 

@@ -45,6 +45,20 @@ struct sigaction g_previousPipe {};
 
 }  // namespace
 
+// POSIX arguments are bytes, UTF-8 on every system this runs on; terminals take UTF-8 as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+CConsoleSetup::CConsoleSetup() = default;
+CConsoleSetup::~CConsoleSetup() = default;
+
+void WriteText(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 bool IsTerminal(StdStream stream) { return isatty(FdOf(stream)) == 1; }
 
 int TerminalColumns() {

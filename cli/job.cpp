@@ -6,6 +6,7 @@
 #include <memory>
 #include <variant>
 
+#include "base/native_file.h"
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/main_loop.h"
@@ -28,9 +29,11 @@ bool AnyPosition(const std::vector<std::string>& ports) {
 
 void AddJobOptions(CLI::App& command, JobOptions& options) {
   command
-      .add_option("-p,--port", options.ports,
-                  "serial port: a device (/dev/ttyUSB0, COM12) or a position in `stbflash ports`; "
-                  "give it several times to serve several receivers at once")
+      .add_option(
+          "-p,--port", options.ports,
+          "serial port: a device (/dev/ttyUSB0; on Windows COM7, com7 or \\\\.\\COM12) or a "
+          "position in `stbflash ports`; "
+          "give it several times to serve several receivers at once")
       ->required()
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -72,7 +75,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (const std::string& argument : options.ports) {
     auto resolved = ResolvePort(argument, found);
     if (auto* error = std::get_if<std::string>(&resolved)) {
-      std::fprintf(stderr, "stbflash: %s\n", error->c_str());
+      WriteText(stderr, "stbflash: " + *error + "\n");
       return kExitUsage;
     }
     ports.push_back(std::get<PortChoice>(std::move(resolved)));
@@ -86,7 +89,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
 
   CWireTraceFile trace;
   if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
-    std::fprintf(stderr, "stbflash: can not write the trace file %s\n", options.tracePath.c_str());
+    WriteText(stderr, "stbflash: can not write the trace file " + options.tracePath + "\n");
     return kExitUsage;
   }
 
@@ -107,15 +110,15 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
 
   int exitCode = RunStations(stations, loop, display);
   if (!options.statsPath.empty()) {
-    if (std::FILE* stats = std::fopen(options.statsPath.c_str(), "w")) {
+    if (std::FILE* stats = OpenFile(options.statsPath, FileMode::WriteText)) {
       for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
       std::fclose(stats);
     }
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
   if (!trace.Close()) {
-    std::fprintf(stderr, "stbflash: the trace file %s could not be written in full\n",
-                 options.tracePath.c_str());
+    WriteText(stderr,
+              "stbflash: the trace file " + options.tracePath + " could not be written in full\n");
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   return exitCode;

@@ -2,12 +2,24 @@
 // receiver's boot monitor over an RS-232 line.
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
+#include "cli/console_io.h"
 
 int main(int argc, char** argv) {
+  const stb::cli::CConsoleSetup console;
+  // CLI11 takes the arguments as C strings: the UTF-8 ones, behind the program's own name.
+  std::vector<std::string> arguments = stb::cli::Utf8Arguments(argc, argv);
+  std::vector<char*> utf8Argv{argv[0]};
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+
   CLI::App app{"Upgrades, or reads back, the flash of digital satellite receivers over RS-232.",
                "stbflash"};
   app.require_subcommand(1);
+  // Options are written "--port" on every system; "/x" is a path (wine passes Linux paths so).
+  app.allow_windows_style_options(false);
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);
   stb::cli::AddPortsCommand(app, exitCode);
@@ -15,7 +27,7 @@ int main(int argc, char** argv) {
   stb::cli::AddDumpCommand(app, exitCode);
   stb::cli::AddVerifyCommand(app, exitCode);
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::ParseError& e) {
     // Help and version requests end well; every other parse failure is a usage error.
     return app.exit(e) == 0 ? stb::cli::kExitOk : stb::cli::kExitUsage;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "base/native_file.h"
+
 namespace stb::cli {
 namespace {
 
@@ -28,7 +30,10 @@ std::string DeviceTag(const std::string& device) {
 std::variant<PortChoice, std::string> ResolvePort(const std::string& argument,
                                                   const std::vector<SerialPortEntry>& ports) {
   if (argument.empty()) return std::string("an empty port");
-  if (!AllDigits(argument)) return PortChoice{argument, argument, DeviceTag(argument)};
+  if (!AllDigits(argument)) {
+    const std::string device = PortDeviceName(argument);
+    return PortChoice{device, device, DeviceTag(device)};
+  }
   std::size_t position = 0;
   const auto [end, error] =
       std::from_chars(argument.data(), argument.data() + argument.size(), position);
@@ -41,10 +46,10 @@ std::variant<PortChoice, std::string> ResolvePort(const std::string& argument,
 }
 
 std::string TaggedPath(const std::string& path, const std::string& tag) {
-  const std::filesystem::path p(path);
-  std::filesystem::path tagged = p.parent_path() / (p.stem().string() + "-" + tag);
+  const std::filesystem::path p = PathFromUtf8(path);
+  std::filesystem::path tagged = p.parent_path() / PathFromUtf8(Utf8FromPath(p.stem()) + "-" + tag);
   tagged += p.extension();
-  return tagged.string();
+  return Utf8FromPath(tagged);
 }
 
 }  // namespace stb::cli

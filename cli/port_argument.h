@@ -1,5 +1,6 @@
-// PORT on the command line: a device path (/dev/ttyUSB0, a pseudo-terminal, COM12) or a position
-// in the list `stbflash ports` prints.
+// PORT on the command line: a device path (/dev/ttyUSB0, a pseudo-terminal; on Windows COM7, com7
+// or \\.\COM12, all named "COM7" or "COM12" from then on) or a position in the list `stbflash
+// ports` prints.
 #pragma once
 
 #include <string>

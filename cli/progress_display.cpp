@@ -1,5 +1,7 @@
 #include "cli/progress_display.h"
 
+#include "cli/console_io.h"
+
 #include <algorithm>
 
 namespace stb::cli {
@@ -65,7 +67,7 @@ void CProgressDisplay::Write(std::FILE* to, const std::string& text) {
     return;
   }
   ClearBars();
-  std::fputs(text.c_str(), to);
+  WriteText(to, text);
   std::fflush(to);
   DrawBars();
 }
@@ -73,7 +75,7 @@ void CProgressDisplay::Write(std::FILE* to, const std::string& text) {
 void CProgressDisplay::ClearBars() {
   if (m_drawnLines == 0) return;
   // Up to the first bar line, then erase to the end of the screen.
-  std::fprintf(m_out, "\x1b[%dA\x1b[J", m_drawnLines);
+  WriteText(m_out, "\x1b[" + std::to_string(m_drawnLines) + "A\x1b[J");
   m_drawnLines = 0;
   std::fflush(m_out);
 }
@@ -88,7 +90,7 @@ void CProgressDisplay::DrawBars() {
     ++lines;
   }
   if (lines == 0) return;
-  std::fputs(block.c_str(), m_out);
+  WriteText(m_out, block);
   std::fflush(m_out);
   m_drawnLines = lines;
 }
@@ -155,9 +157,7 @@ void CProgressDisplay::Tick() {
 void CProgressDisplay::BeginPrompt(int station, std::string_view question) {
   std::lock_guard lock(m_mutex);
   ClearBars();
-  std::fputs(
-      (m_stations.at(static_cast<std::size_t>(station)).prefix + std::string(question)).c_str(),
-      m_err);
+  WriteText(m_err, m_stations.at(static_cast<std::size_t>(station)).prefix + std::string(question));
   std::fflush(m_err);
   m_prompting = true;
 }
@@ -165,9 +165,9 @@ void CProgressDisplay::BeginPrompt(int station, std::string_view question) {
 void CProgressDisplay::EndPrompt(bool lineEnded) {
   std::lock_guard lock(m_mutex);
   if (!m_prompting) return;
-  if (!lineEnded) std::fputs("\n", m_err);
+  if (!lineEnded) WriteText(m_err, "\n");
   m_prompting = false;
-  for (const auto& [to, text] : m_held) std::fputs(text.c_str(), to);
+  for (const auto& [to, text] : m_held) WriteText(to, text);
   m_held.clear();
   std::fflush(m_out);
   std::fflush(m_err);
@@ -177,9 +177,9 @@ void CProgressDisplay::EndPrompt(bool lineEnded) {
 void CProgressDisplay::Finish() {
   std::lock_guard lock(m_mutex);
   if (m_prompting) {
-    std::fputs("\n", m_err);  // a prompt left unanswered: end its line
+    WriteText(m_err, "\n");  // a prompt left unanswered: end its line
     m_prompting = false;
-    for (const auto& [to, text] : m_held) std::fputs(text.c_str(), to);
+    for (const auto& [to, text] : m_held) WriteText(to, text);
     m_held.clear();
   }
   ClearBars();

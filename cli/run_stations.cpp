@@ -37,10 +37,10 @@ std::optional<std::chrono::milliseconds> NextTimeout(
 class CQuestions {
  public:
   void Add(int station) { m_waiting.push_back(station); }
-  bool Asking() const { return m_asking.has_value(); }
+  bool Asking() const { return m_asking != kNobody; }
 
   void AskNext(const std::vector<std::unique_ptr<CStation>>& stations, CProgressDisplay& display) {
-    while (!m_asking && !m_waiting.empty()) {
+    while (!Asking() && !m_waiting.empty()) {
       const int station = m_waiting.front();
       m_waiting.pop_front();
       if (stations[static_cast<std::size_t>(station)]->Finished()) continue;
@@ -57,22 +57,25 @@ class CQuestions {
     if (!line && !ended) return;
     const bool yes = line && !line->empty() && (line->front() == 'y' || line->front() == 'Y');
     display.EndPrompt(/*lineEnded=*/!ended);
-    stations[static_cast<std::size_t>(*m_asking)]->View().Answer(yes ? kIdYes : kIdNo);
-    m_asking.reset();
+    stations[static_cast<std::size_t>(m_asking)]->View().Answer(yes ? kIdYes : kIdNo);
+    m_asking = kNobody;
   }
 
   // A station stopped while its question was on the terminal.
   void DropFinished(const std::vector<std::unique_ptr<CStation>>& stations,
                     CProgressDisplay& display) {
-    if (m_asking && stations[static_cast<std::size_t>(*m_asking)]->Finished()) {
+    if (Asking() && stations[static_cast<std::size_t>(m_asking)]->Finished()) {
       display.EndPrompt(/*lineEnded=*/false);
-      m_asking.reset();
+      m_asking = kNobody;
     }
   }
 
  private:
+  // The station whose question is on the terminal. (An int rather than an optional: GCC 12 warns
+  // of an uninitialised optional here at -O3, wrongly.)
+  static constexpr int kNobody = -1;
   std::deque<int> m_waiting;
-  std::optional<int> m_asking;
+  int m_asking = kNobody;
 };
 
 }  // namespace

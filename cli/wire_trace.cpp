@@ -1,5 +1,7 @@
 #include "cli/wire_trace.h"
 
+#include "base/native_file.h"
+
 namespace stb::cli {
 namespace {
 
@@ -12,7 +14,7 @@ CWireTraceFile::~CWireTraceFile() { Close(); }
 
 bool CWireTraceFile::Open(const std::string& path) {
   std::lock_guard lock(m_mutex);
-  m_file = std::fopen(path.c_str(), "w");
+  m_file = OpenFile(path, FileMode::WriteText);
   if (m_file == nullptr) return false;
   m_start = Clock::now();
   m_failed = std::fputs(

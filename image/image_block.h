@@ -16,6 +16,7 @@ struct ImageBlock {
   std::uint32_t length = 0;  // bytes after the block's first 16
   std::uint32_t next = 0;    // distance to the next block's start; 0 for the last
   std::uint32_t offset = 0;  // file offset of the block's start
+  std::uint32_t crc = 0;     // the header's crc field ("NCRC" for none); entry 0: the first block's
   int selected = 0;          // chosen for sending (upgrade-type rule)
   std::string name;
 };

@@ -100,6 +100,7 @@ void LoadImageBlocks(IByteSource& source, int n, std::span<ImageBlock> table) {
     ImageBlock& entry = table[static_cast<std::size_t>(i)];
     entry.id = h.id;
     entry.next = h.next;
+    entry.crc = h.crc;
     if (i == 0) {
       entry.length = 0;
       entry.offset = 0;

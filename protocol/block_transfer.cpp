@@ -6,7 +6,10 @@
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "image/byte_source.h"
 #include "protocol/command_channel.h"
+#include "protocol/image_check.h"
+#include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -58,13 +61,29 @@ std::unique_ptr<std::uint8_t[]> ReadImageBytes(CUpgradeState& sheet, std::uint64
   return buffer;
 }
 
-// The data is in memory: from here until its last frame is accepted a Cancel must tell the
-// receiver to drop the transfer.
-int SendBuffered(CUpgradeState& sheet, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t percentTotal) {
+// The receiver was told to expect data (or may have been: its answer did not come) and the step
+// failed: the abort marker makes it drop the transfer, so that what comes next, the greeting of a
+// retry above all, is read as a command and not swallowed as block data. A Cancel that has taken
+// the port meanwhile has sent the marker itself; this write then fails and changes nothing.
+int AbandonTransfer(CUpgradeState& sheet) {
+  CSerialPort& port = sheet.m_Port;
+  DrainInput(port, 50);
+  port.WriteBytes(wire::kAbortMarker.data(), static_cast<int>(wire::kAbortMarker.size()));
+  return 0;
+}
+
+// Announces the data with the command ("transfer" or "transferraw" and its byte count) and sends it
+// in frames. The data is in memory and checked before the command goes out, so nothing that can
+// fail on the host lies between the receiver's 'O' and the frames. From the command on, until the
+// last frame is accepted, a Cancel must tell the receiver to drop the transfer, and so must a
+// failure of this step.
+int AnnounceAndSend(CUpgradeState& sheet, const char* command, std::span<const std::uint8_t> data,
+                    std::uint32_t percentTotal) {
   sheet.m_Page2.m_bTransferring = 1;
-  if (!sheet.m_Run.Pause(100)) return 0;
-  if (count > 0 && SendFrames(sheet, std::span(data, count), percentTotal) != 1) return 0;
+  const auto count = static_cast<std::uint32_t>(data.size());
+  if (SendCommand(sheet, command, {count}) != 1 || !sheet.m_Run.Pause(100) ||
+      (count > 0 && SendFrames(sheet, data, percentTotal) != 1))
+    return AbandonTransfer(sheet);
   sheet.m_Page2.m_bTransferring = 0;
   return 1;
 }
@@ -91,36 +110,51 @@ int TransferBlock(CUpgradeState& sheet, int imageIndex) {
   if (imageIndex < 0 || imageIndex >= sheet.m_nImageBlocks || imageIndex >= kMaxImageBlocks)
     return 0;
   const ImageBlock& block = sheet.m_aImageBlocks[static_cast<std::size_t>(imageIndex)];
-  const std::uint32_t total = block.length + 16;
-  if (SendCommand(sheet, "transfer", {total}) != 1) return 0;
+  // The plan refuses a block whose size does not fit the receiver's 32-bit count: a wrapped count
+  // would announce a few bytes and send them as the whole block.
+  const std::uint64_t total = std::uint64_t{block.length} + 16;
+  if (total > std::numeric_limits<std::uint32_t>::max()) return 0;
 
-  CFile& file = sheet.m_Page1.m_File;
-  if (!file.OpenRead(sheet.m_Page1.m_strPath))
-    return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
-  ImageFileScope scope(file);
+  std::unique_ptr<std::uint8_t[]> buffer;
   // Entry 0 ("allcode") is sent from the start of the file, whatever offset it holds.
   const std::uint64_t offset = imageIndex == 0 ? 0 : block.offset;
-  const auto buffer = ReadImageBytes(sheet, offset, total);
-  if (!buffer) return 0;
-  return SendBuffered(sheet, buffer.get(), total, sheet.m_nTransferTotal);
+  {
+    CFile& file = sheet.m_Page1.m_File;
+    if (!file.OpenRead(sheet.m_Page1.m_strPath))
+      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+    ImageFileScope scope(file);
+    buffer = ReadImageBytes(sheet, offset, static_cast<std::uint32_t>(total));
+    if (!buffer) return 0;
+  }
+  const std::span<const std::uint8_t> data(buffer.get(), static_cast<std::size_t>(total));
+  if (!BytesMatchImageTable(sheet, offset, data))
+    return FileError(sheet, text::kImageChanged, kMbIconStop);
+  return AnnounceAndSend(sheet, "transfer", data, sheet.m_nTransferTotal);
 }
 
 int TransferRaw(CUpgradeState& sheet) {
-  CFile& file = sheet.m_Page1.m_File;
-  if (!file.OpenRead(sheet.m_Page1.m_strPath))
-    return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
-  ImageFileScope scope(file);
-  const auto fileLength = file.Length();
-  // The receiver counts in 32 bits; a file it cannot be told the length of is not sent.
-  if (!fileLength || *fileLength > std::numeric_limits<std::uint32_t>::max())
-    return FileError(sheet, text::kReadFileError, kMbIconStop);
-  const auto length = static_cast<std::uint32_t>(*fileLength);
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::uint32_t length = 0;
+  {
+    CFile& file = sheet.m_Page1.m_File;
+    if (!file.OpenRead(sheet.m_Page1.m_strPath))
+      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+    ImageFileScope scope(file);
+    const auto fileLength = file.Length();
+    // The receiver counts in 32 bits; a file it cannot be told the length of is not sent.
+    if (!fileLength || *fileLength > std::numeric_limits<std::uint32_t>::max())
+      return FileError(sheet, text::kReadFileError, kMbIconStop);
+    length = static_cast<std::uint32_t>(*fileLength);
+    // The fit test of the information phase, again where the file is read: it may have grown.
+    if (length > sheet.m_nFlashSize) return 0;
+    buffer = ReadImageBytes(sheet, 0, length);
+    if (!buffer) return 0;
+  }
+  const std::span<const std::uint8_t> data(buffer.get(), length);
+  CMemorySource source(data);
+  if (!HoldsChosenImage(source, sheet)) return FileError(sheet, text::kImageChanged, kMbIconStop);
   sheet.m_nBytesTotal = length;  // the burn's progress counts against the whole file
-
-  if (SendCommand(sheet, "transferraw", {length}) != 1) return 0;
-  const auto buffer = ReadImageBytes(sheet, 0, length);
-  if (!buffer) return 0;
-  return SendBuffered(sheet, buffer.get(), length, length);
+  return AnnounceAndSend(sheet, "transferraw", data, length);
 }
 
 int TransferPhase(CUpgradeState& sheet) {

@@ -16,6 +16,10 @@ int TransferPhase(CUpgradeState& sheet);
 
 int SendAddress(CUpgradeState& sheet);
 int MoveBlock(CUpgradeState& sheet, int stbIndex, std::uint32_t size);
+// One image block, or the whole file: the bytes are read and checked against the block table
+// first (own messages: "Can not open file!", "Read file error!", "Image file changed, please
+// choose it again!"), then announced with "transfer" or "transferraw" and sent in frames. A step
+// that fails once the command is on its way sends the abort marker before it returns.
 int TransferBlock(CUpgradeState& sheet, int imageIndex);
 int TransferRaw(CUpgradeState& sheet);
 

@@ -22,9 +22,9 @@ std::uint32_t BurnBytesFromRecord(std::span<const std::uint8_t, 6> record) {
 }
 
 int BurnPercent(std::uint32_t count, std::uint32_t total) {
-  if (total == 0) return 0;
-  const std::uint32_t percent = static_cast<std::uint32_t>(count * 100u) / total;
-  return percent > 100 ? 0 : static_cast<int>(percent);
+  // A receiver that reports more than the plan holds has burnt all of it.
+  if (count >= total) return count > 0 ? 100 : 0;
+  return static_cast<int>(std::uint64_t{count} * 100 / total);
 }
 
 std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record) {

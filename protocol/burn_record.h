@@ -12,8 +12,9 @@ namespace stb {
 // is no digit), times 1024 in 32-bit unsigned arithmetic.
 std::uint32_t BurnBytesFromRecord(std::span<const std::uint8_t, 6> record);
 
-// count × 100 ÷ total in 32-bit unsigned arithmetic; above 100 shows as 0, and a total of 0
-// (an empty whole-file upgrade) shows 0.
+// count × 100 ÷ total (remainder dropped); a count at or above the total shows 100, so a receiver
+// reporting more than the plan holds never turns the bar back to 0. Nothing burnt shows 0, also
+// with a total of 0.
 int BurnPercent(std::uint32_t count, std::uint32_t total);
 
 // The error address of the eight bytes after 'E': the 2nd to 7th, ending early at a zero byte.

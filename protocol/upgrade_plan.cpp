@@ -1,7 +1,10 @@
 #include "protocol/upgrade_plan.h"
 
+#include <limits>
 #include <new>
+#include <optional>
 
+#include "base/file.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/receiver_info.h"
@@ -29,9 +32,22 @@ bool AllBlocksSelected(const CUpgradeState& sheet, int n) {
   return true;
 }
 
-// Flash bytes of a block: its distance to the next one, or its own size for the last block.
-std::uint32_t FlashBytes(std::uint32_t size, std::uint32_t length) {
-  return size != 0 ? size : length + 16;
+// Flash bytes of a block: its distance to the next one, or its own size for the last block. In 64
+// bits, as every sum of the plan: a length near 4 GiB (an "NCRC" last block, or what a receiver
+// reports) must not wrap into a small size that fits the flash.
+std::uint64_t FlashBytes(std::uint32_t size, std::uint32_t length) {
+  return size != 0 ? size : std::uint64_t{length} + 16;
+}
+
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+
+// The fit test of the whole-file upgrade, like the plan's: the file must fit the flash. A file that
+// cannot be opened is left to the transfer, which says so before its command goes out.
+bool WholeImageFits(CUpgradeState& sheet) {
+  CFile file;
+  if (!file.OpenRead(sheet.m_Page1.m_strPath)) return true;
+  const std::optional<std::uint64_t> length = file.Length();
+  return length && *length <= sheet.m_nFlashSize;
 }
 
 }  // namespace
@@ -121,16 +137,22 @@ int BuildPlan(CUpgradeState& sheet) {
   }
   plan[0] = {kStepTransfer, 0, sheet.m_aImageBlocks[0].next};
 
+  std::uint64_t bytesTotal = 0;
+  std::uint64_t transferTotal = 0;
   for (int k = 0; k < steps; ++k) {
     const PlanStep& step = plan[k];
     const std::uint32_t length = step.kind == kStepMove ? sheet.m_pStbBlocks[step.index].length
                                                         : sheet.m_aImageBlocks[step.index].length;
-    sheet.m_nBytesTotal += FlashBytes(step.size, length);
-    sheet.m_nTransferTotal += length + 16;
+    bytesTotal += FlashBytes(step.size, length);
+    transferTotal += std::uint64_t{length} + 16;
   }
   sheet.m_pPlan = std::move(plan);
   sheet.m_nPlanSteps = steps;
-  return sheet.m_nFlashSize >= sheet.m_nBytesTotal ? 1 : 0;
+  // Counts the receiver cannot be told in 32 bits fail like an image too large for the flash.
+  if (bytesTotal > kMaxCount || transferTotal > kMaxCount) return 0;
+  sheet.m_nBytesTotal = static_cast<std::uint32_t>(bytesTotal);
+  sheet.m_nTransferTotal = static_cast<std::uint32_t>(transferTotal);
+  return sheet.m_nFlashSize >= bytesTotal ? 1 : 0;
 }
 
 int DecidePlan(CUpgradeState& sheet) {
@@ -142,7 +164,7 @@ int DecidePlan(CUpgradeState& sheet) {
     sheet.View().EnableButton(kBtnNext, false);
     return 0;
   }
-  if (sheet.m_bWholeImage == 0 && BuildPlan(sheet) == 0) return 0;
+  if (sheet.m_bWholeImage == 1 ? !WholeImageFits(sheet) : BuildPlan(sheet) == 0) return 0;
   if (!sheet.m_Run.Pause(500)) return 0;
   sheet.View().ShowControl(kIdcInfoCheckDone, true);
   if (!sheet.m_Run.Pause(500)) return 0;

@@ -18,10 +18,13 @@ int ChosenBlockIndex(const CUpgradeState& sheet);
 int ApplyUpgradeType(CUpgradeState& sheet);
 // 0 lists match, 1 block count differs, 2 an id differs, 3 a next differs.
 int CompareBlocks(const CUpgradeState& sheet);
-// 1 plan built and fits the flash, 0 otherwise (own messages).
+// 1 plan built and fits the flash, 0 otherwise (own messages). The totals are summed in 64 bits: a
+// plan whose flash bytes or transfer bytes do not fit 32 bits fails as one too large for the flash,
+// without a message, and leaves both totals at 0.
 int BuildPlan(CUpgradeState& sheet);
-// What follows the receiver's reply in the information phase: the slave-data rule, the plan, and
-// the phase's closing label. 1 the upgrade may go on, 0 the run stops.
+// What follows the receiver's reply in the information phase: the slave-data rule, the plan (or,
+// for the whole file, the same fit test: a file larger than the flash ends the run without a
+// message), and the phase's closing label. 1 the upgrade may go on, 0 the run stops.
 int DecidePlan(CUpgradeState& sheet);
 // The information phase: "version", then DecidePlan.
 int InfoPhase(CUpgradeState& sheet);

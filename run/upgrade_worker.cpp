@@ -11,6 +11,7 @@
 #include "protocol/burn.h"
 #include "protocol/command_channel.h"
 #include "protocol/dump.h"
+#include "protocol/image_check.h"
 #include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
 
@@ -30,8 +31,11 @@ bool RunPhase(CUpgradeState& sheet, std::string_view name, int (*phase)(CUpgrade
   return phase(sheet) == 1;
 }
 
+// The image is checked first, before the port is opened: every run, also the next receiver's,
+// sends only the file the user chose, as it was when the block table was read from it.
 bool RunTransfer(CUpgradeState& sheet) {
-  return RunPhase(sheet, "port check", ConnectPhase) &&
+  return RunPhase(sheet, "image check", CheckImagePhase) &&
+         RunPhase(sheet, "port check", ConnectPhase) &&
          RunPhase(sheet, "receiver information", InfoPhase) &&
          RunPhase(sheet, "loading", AddressPhase) && RunPhase(sheet, "loading", TransferPhase);
 }

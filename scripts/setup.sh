@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything stbflash needs to build, test and run on Debian 12, through apt-get.
 # Safe to run again: it does nothing when every package is already there.
+#   bash scripts/setup.sh            the Linux build, its tests and tools
+#   bash scripts/setup.sh windows    also the Windows cross build and wine to test it (about 1.8 GB,
+#                                    so only the Windows build and its test stage ask for it)
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,18 @@ packages=(
   fonts-dejavu-core fontconfig        # the wizard's font, also offscreen in tests
   xvfb xauth                          # screenshots of the wizard on a machine without a display
 )
+for part in "$@"; do
+  case $part in
+    windows)
+      # The posix-threads variant of the cross compiler gives std::thread; wine runs the tests.
+      packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64)
+      ;;
+    *)
+      echo "setup: unknown part $part (known: windows)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the checks of the sources (layers, format), the unit and
 # end-to-end tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# threaded tests under ThreadSanitizer, and the fuzzers for a bounded time. STB_TEST_STAGES picks
-# stages (default: "checks unit asan tsan fuzz").
+# threaded tests under ThreadSanitizer, the fuzzers for a bounded time, and the Windows build under
+# wine. STB_TEST_STAGES picks stages (default: "checks unit asan tsan fuzz windows").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-stages=${STB_TEST_STAGES:-"checks unit asan tsan fuzz"}
+stages=${STB_TEST_STAGES:-"checks unit asan tsan fuzz windows"}
 jobs=$(nproc)
 
 for stage in $stages; do
@@ -36,6 +36,12 @@ for stage in $stages; do
       ;;
     fuzz)
       bash scripts/fuzz.sh "${STB_FUZZ_SECONDS:-60}"
+      ;;
+    windows)
+      # Installs the cross compiler and wine (scripts/setup.sh windows) only for this stage.
+      start=$(date +%s)
+      bash scripts/test-windows.sh build-win build
+      echo "windows stage: $(($(date +%s) - start)) s"
       ;;
     *)
       echo "unknown stage: $stage" >&2

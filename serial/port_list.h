@@ -17,6 +17,10 @@ struct SerialPortEntry {
 // The ports found now, sorted naturally by device (ttyS2 before ttyS10), each device once.
 std::vector<SerialPortEntry> ListSerialPorts();
 
+// A port as the user typed it, named as the list names it: on Windows "com7" and "\\.\COM7" are
+// "COM7"; elsewhere the name is kept as it is.
+std::string PortDeviceName(const std::string& typed);
+
 // The parts of the listing that need no hardware.
 
 // Orders names with their digit runs compared as numbers: "ttyUSB2" < "ttyUSB10".

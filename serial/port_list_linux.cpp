@@ -77,6 +77,8 @@ std::vector<SerialPortEntry> ScanSerialPorts(const PortScanRoots& roots, const U
   return SortedWithoutDuplicates(std::move(found));
 }
 
+std::string PortDeviceName(const std::string& typed) { return typed; }
+
 std::vector<SerialPortEntry> ListSerialPorts() {
   return ScanSerialPorts(PortScanRoots{}, AnswersAsUart);
 }

@@ -1,12 +1,15 @@
 // The seam between CSerialPort and the operating system: the few port operations it needs, each
 // bounded by a deadline and each wakeable by Interrupt(). One backend per platform sits beside this
-// file (serial_posix.cpp on termios; a Win32 one on overlapped I/O, whose completion and interrupt
-// events fit the same waits).
+// file (serial_posix.cpp on termios; serial_win32.cpp on overlapped I/O, whose completion and
+// interrupt events fit the same waits).
 //
 // A backend serves one device at a time. CSerialPort calls Open and Close only while no other
 // operation runs; Write, ReadQueued, WaitReadable and QueuedBytes may run on two threads at once
 // (one writing, one reading); Interrupt and ClearInterrupt may be called from any thread while the
 // device is open.
+//
+// One test suite checks this contract, through CSerialPort, for every backend and for the
+// in-memory line the tests use (tests/serial/serial_port_contract.h).
 #pragma once
 
 #include <chrono>
@@ -24,7 +27,7 @@ enum class OpenError { None, NoSuchDevice, PermissionDenied, Busy, NotASerialPor
 struct OpenOutcome {
   OpenError error = OpenError::None;
   // What the user should know beyond the kind of failure: for PermissionDenied what grants access
-  // on this platform, for Other the system's own words.
+  // on this platform, for Busy what to do about it (optional), for Other the system's own words.
   std::string detail;
 };
 

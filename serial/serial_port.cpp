@@ -37,7 +37,8 @@ std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& ou
     case OpenError::PermissionDenied:
       return name + ": permission denied" + (outcome.detail.empty() ? "" : "; " + outcome.detail);
     case OpenError::Busy:
-      return name + " is busy: it is in use by another program";
+      return name + " is busy: it is in use by another program" +
+             (outcome.detail.empty() ? "" : "; " + outcome.detail);
     case OpenError::NotASerialPort:
       return name + " is not a serial port";
     case OpenError::Other:
@@ -49,7 +50,10 @@ std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& ou
 }  // namespace
 
 struct CSerialPort::Impl {
-  std::unique_ptr<ISerialBackend> backend = MakeSerialBackend();
+  explicit Impl(std::unique_ptr<ISerialBackend> b)
+      : backend(b ? std::move(b) : MakeSerialBackend()) {}
+
+  std::unique_ptr<ISerialBackend> backend;
 
   std::mutex mutex;
   std::condition_variable idle;  // an operation has ended, or a close has finished
@@ -180,7 +184,8 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
 
 }  // namespace
 
-CSerialPort::CSerialPort() : m_impl(std::make_unique<Impl>()) {}
+CSerialPort::CSerialPort(std::unique_ptr<ISerialBackend> backend)
+    : m_impl(std::make_unique<Impl>(std::move(backend))) {}
 
 CSerialPort::~CSerialPort() { Close(); }
 

@@ -36,7 +36,9 @@ using WireTraceSink = std::function<void(WireDirection, const std::uint8_t*, std
 
 class CSerialPort {
  public:
-  CSerialPort();
+  // The port over a backend: the operating system's unless another is given (tests give an
+  // in-memory line; null also means the operating system's).
+  explicit CSerialPort(std::unique_ptr<ISerialBackend> backend = MakeSerialBackend());
   ~CSerialPort();
   CSerialPort(const CSerialPort&) = delete;
   CSerialPort& operator=(const CSerialPort&) = delete;

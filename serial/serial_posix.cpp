@@ -271,8 +271,10 @@ class PosixSerialBackend final : public ISerialBackend {
     if (ready < 0) return WaitOutcome::Failed;
     if (ready == 0) return WaitOutcome::TimedOut;
     if (fds[1].revents != 0) return WaitOutcome::Interrupted;
-    if (fds[0].revents & POLLIN) return WaitOutcome::Readable;
     // Hung up, failed or gone (an unplugged adapter): waiting again would return at once forever.
+    // A hung-up terminal also reports itself readable, but its reads return nothing.
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WaitOutcome::Failed;
+    if (fds[0].revents & POLLIN) return WaitOutcome::Readable;
     return WaitOutcome::Failed;
   }
 

@@ -229,6 +229,7 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     shape.slaveFlag = m_config.slaveFlag;
     shape.length = m_config.faults.versionLength;
     shape.badCrc = m_config.faults.versionBadCrc;
+    shape.blockLength = m_config.faults.versionBlockLength;
     const Bytes answer = VersionReply(m_flash, shape);
     out.insert(out.end(), answer.begin(), answer.end());
   } else if (cmd.word == "address") {

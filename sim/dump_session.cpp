@@ -1,5 +1,6 @@
 #include "sim/dump_session.h"
 
+#include "base/big_endian.h"
 #include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
@@ -44,8 +45,8 @@ Bytes DumpSession::NextBlock(const Bytes& flash) {
 }
 
 DumpSession::Ack DumpSession::TakeAck(const std::array<std::uint8_t, 9>& ack) {
-  const bool crcOk = ReadBe32(ack.data() + 5) == Crc32Of(ack.data(), 5);
-  const bool sameBlock = ReadBe32(ack.data() + 1) == CurrentBlock();
+  const bool crcOk = LoadBe32(ack.data() + 5) == Crc32Of(ack.data(), 5);
+  const bool sameBlock = LoadBe32(ack.data() + 1) == CurrentBlock();
   if (!crcOk || !sameBlock) {
     return Ack::Malformed;
   }

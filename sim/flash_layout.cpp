@@ -1,5 +1,7 @@
 #include "sim/flash_layout.h"
 
+#include "base/big_endian.h"
+
 namespace stb::sim {
 
 std::optional<std::uint32_t> FlashSizeForType(std::uint8_t type) {
@@ -35,9 +37,9 @@ std::vector<ChainBlock> WalkChain(const Bytes& flash) {
     const std::uint8_t* header = flash.data() + offset;
     ChainBlock block;
     block.offset = static_cast<std::uint32_t>(offset);
-    block.id = ReadBe32(header);
-    block.length = ReadBe32(header + 4);
-    block.next = ReadBe32(header + 8);
+    block.id = LoadBe32(header);
+    block.length = LoadBe32(header + 4);
+    block.next = LoadBe32(header + 8);
     if (block.id == 0xFFFFFFFFu) {
       break;  // erased flash from here on
     }
@@ -50,16 +52,14 @@ std::vector<ChainBlock> WalkChain(const Bytes& flash) {
   return chain;
 }
 
-std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+void AppendBe16(Bytes& out, std::uint16_t value) {
+  out.resize(out.size() + 2);
+  StoreBe16(out.data() + out.size() - 2, value);
 }
 
 void AppendBe32(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 24));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
+  out.resize(out.size() + 4);
+  StoreBe32(out.data() + out.size() - 4, value);
 }
 
 }  // namespace stb::sim

@@ -29,7 +29,8 @@ struct ChainBlock {
 // flash, at an erased header (id 0xFFFFFFFF) and after kMaxVersionRecords blocks.
 std::vector<ChainBlock> WalkChain(const Bytes& flash);
 
-std::uint32_t ReadBe32(const std::uint8_t* p);
+// Appends a big-endian field to a reply.
+void AppendBe16(Bytes& out, std::uint16_t value);
 void AppendBe32(Bytes& out, std::uint32_t value);
 
 }  // namespace stb::sim

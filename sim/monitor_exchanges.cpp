@@ -2,6 +2,7 @@
 // status records, and the block-by-block "dump".
 #include <algorithm>
 
+#include "base/big_endian.h"
 #include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/boot_monitor.h"
@@ -42,7 +43,7 @@ void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
     return;
   }
   const std::string number = "frame " + std::to_string(m_frameNumber);
-  const bool crcOk = ReadBe32(t.frame.data() + dataBytes) ==
+  const bool crcOk = LoadBe32(t.frame.data() + dataBytes) ==
                      Crc32Of(t.frame.data(), static_cast<std::int32_t>(dataBytes));
   std::uint8_t answer = crcOk ? static_cast<std::uint8_t>(wire::kAck) : wire::kNak;
   if (const std::optional<std::uint8_t> fault = FaultAnswer(t)) {
@@ -96,7 +97,7 @@ std::optional<std::uint8_t> BootMonitor::FaultAnswer(const Transfer& transfer) c
 void BootMonitor::FinishTransfer() {
   std::uint64_t advance = m_transfer.total;
   if (!m_transfer.raw && m_transfer.total >= 12) {
-    const std::uint32_t next = ReadBe32(m_staging.Content().data() + m_staging.Cursor() + 8);
+    const std::uint32_t next = LoadBe32(m_staging.Content().data() + m_staging.Cursor() + 8);
     if (next != 0) {
       advance = next;
     }
@@ -177,7 +178,7 @@ void BootMonitor::DumpAckByte(std::uint8_t byte, Bytes& /*out*/) {
     return;
   }
   m_ackBytes = 0;
-  const std::uint32_t address = ReadBe32(m_ack.data() + 1);
+  const std::uint32_t address = LoadBe32(m_ack.data() + 1);
   switch (m_dump->TakeAck(m_ack)) {
     case DumpSession::Ack::Accepted:
       Event("dump ack O " + std::to_string(address));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/big_endian.h"
 #include "base/texts.h"
 #include "image/crc32.h"
 #include "sim/flash_layout.h"
@@ -18,9 +19,14 @@ std::uint32_t CrcOf(const std::uint8_t* data, std::size_t count) {
 
 Bytes VersionReply(const Bytes& flash, const VersionReplyShape& shape) {
   Bytes payload{shape.flashType, shape.slaveFlag};
-  for (const ChainBlock& block : WalkChain(flash)) {
+  const std::vector<ChainBlock> chain = WalkChain(flash);
+  for (const ChainBlock& block : chain) {
     const auto header = flash.begin() + block.offset;
     payload.insert(payload.end(), header, header + kHeaderSize);
+  }
+  if (shape.blockLength && shape.blockLength->block < chain.size()) {
+    StoreBe32(payload.data() + 2 + shape.blockLength->block * kHeaderSize + 4,
+              shape.blockLength->length);
   }
   if (shape.length) {
     payload.resize(*shape.length, 0);
@@ -31,8 +37,7 @@ Bytes VersionReply(const Bytes& flash, const VersionReplyShape& shape) {
   }
   Bytes reply;
   reply.reserve(payload.size() + 6);
-  reply.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
-  reply.push_back(static_cast<std::uint8_t>(payload.size()));
+  AppendBe16(reply, static_cast<std::uint16_t>(payload.size()));
   reply.insert(reply.end(), payload.begin(), payload.end());
   AppendBe32(reply, crc);
   return reply;

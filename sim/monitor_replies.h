@@ -15,6 +15,7 @@ struct VersionReplyShape {
   std::uint8_t slaveFlag = 0;
   std::optional<std::uint16_t> length;  // forced L: the payload is cut or padded with zeros
   bool badCrc = false;
+  std::optional<ReportedBlockLength> blockLength;  // one record's `length` replaced
 };
 
 // 2-byte big-endian L, the payload (flash type, slave flag, the 128-byte header of each block of

@@ -67,6 +67,13 @@ struct DumpBadLength {
   std::uint32_t length = 2000;
 };
 
+// One block of the "version" reply's list (by its position in the chain) reported with this
+// `length` instead of the one its header holds; the flash itself is not changed.
+struct ReportedBlockLength {
+  unsigned block = 0;
+  std::uint32_t length = 0;
+};
+
 struct SimFaults {
   bool silent = false;  // answers nothing, echoes nothing
   // Falls silent, as if switched off, once it has executed a command line with this word (and
@@ -77,6 +84,7 @@ struct SimFaults {
   std::optional<std::uint16_t>
       versionLength;  // L of the "version" reply; payload cut or zero-padded
   std::optional<std::uint8_t> reportedFlashType;  // flash type byte of the "version" reply
+  std::optional<ReportedBlockLength> versionBlockLength;
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
   std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent

@@ -46,6 +46,12 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
       ->check(CLI::Range(0, 255));
   app.add_option("--version-length", faults.versionLength,
                  "Fault: version reply with this payload length L");
+  std::optional<std::uint32_t> blockLength;
+  unsigned blockLengthAt = 0;
+  app.add_option("--version-block-length", blockLength,
+                 "Fault: report one block of the version reply with this length");
+  app.add_option("--version-block-length-at", blockLengthAt,
+                 "Block (position in the chain) of --version-block-length");
   std::vector<unsigned> nakOnce, nakTwice, strayFrames;
   char strayByte = 'X';
   app.add_option("--nak-frame", nakOnce, "Fault: answer frame N with 'E' once");
@@ -113,6 +119,7 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   config.keepWireInMemory = false;  // a long session would grow without end
   if (wrongEcho) faults.wrongEcho = WrongEcho{wrongEchoCommand, *wrongEcho};
   if (reportedType) faults.reportedFlashType = static_cast<std::uint8_t>(*reportedType);
+  if (blockLength) faults.versionBlockLength = ReportedBlockLength{blockLengthAt, *blockLength};
   for (unsigned n : nakOnce) faults.frameFaults.push_back({n, FrameFaultKind::NakOnce, 0});
   for (unsigned n : nakTwice) faults.frameFaults.push_back({n, FrameFaultKind::NakTwice, 0});
   for (unsigned n : strayFrames) {

@@ -44,6 +44,8 @@ struct CSourceSettings {
 
 // State of the progress page (page 2) that the protocol uses.
 struct CProgressPageState {
+  // 1 from the moment a transfer step's checked data is about to be announced until the receiver
+  // has accepted all of it; a failed step leaves it at 1 (having sent the abort marker itself).
   std::atomic<int> m_bTransferring{0};
   std::mutex m_csHandshake;
   // Held by the abort of a transfer from before it takes the port until its marker is written,
@@ -67,6 +69,8 @@ struct CUpgradeState {
   int m_bSlaveDestroyed = 0;
   int m_nImageBlocks = 0;
   std::array<ImageBlock, kMaxImageBlocks> m_aImageBlocks{};
+  // The file the table was loaded from by the last successful file choice; empty when none.
+  std::string m_strImagePath;
   std::unique_ptr<StbBlock[]> m_pStbBlocks;
   std::unique_ptr<PlanStep[]> m_pPlan;
   int m_nStbBlocks = 0;

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
-#include "bench/soak/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace stb::soak {
 
@@ -131,35 +132,45 @@ RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec) {
   if (!upgrade) WriteAll(output, Bytes(kEarlierDump.begin(), kEarlierDump.end()));
 
   RunResult result;
-  CChildProcess sim(SimArgs(setup, spec, flash), (folder / "stbsim.out").string(),
-                    (folder / "stbsim.err").string());
-  const std::string port = FirstLine((folder / "stbsim.out").string(), kStartWait);
+  using test::ChildOutput;
+  using test::ChildProcess;
+  using test::ChildStreams;
+  using test::Redirect;
+  ChildProcess sim(SimArgs(setup, spec, flash),
+                   ChildStreams{Redirect::Null(), Redirect::ToPipe(),
+                                Redirect::ToFile((folder / "stbsim.err").string())});
+  const std::string port = sim.ReadLine(ChildOutput::Stdout, kStartWait);
   if (port.empty()) {
     result.note = "stbsim gave no device";
     return result;
   }
   const auto start = std::chrono::steady_clock::now();
-  CChildProcess host(FlashArgs(setup, spec, port, output), (folder / "stbflash.out").string(),
-                     (folder / "stbflash.err").string());
-  const CChildProcess::Ended ended = host.Wait(setup.timeout);
+  ChildProcess host(
+      FlashArgs(setup, spec, port, output),
+      ChildStreams{Redirect::Null(), Redirect::ToFile((folder / "stbflash.out").string()),
+                   Redirect::ToFile((folder / "stbflash.err").string())});
+  const std::optional<test::ChildExit> ended =
+      host.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(setup.timeout));
+  if (!ended) host.Kill();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   sim.Signal(SIGTERM);  // it saves its flash as it ends
-  const CChildProcess::Ended simEnded = sim.Wait(std::chrono::seconds(30));
+  const std::optional<test::ChildExit> simEnded = sim.WaitFor(std::chrono::seconds(30));
 
   const std::string errors = [&] {
     const Bytes bytes = ReadAll((folder / "stbflash.err").string());
     return std::string(bytes.begin(), bytes.end());
   }();
-  if (ended.timedOut) {
+  if (!ended) {
     result.outcome = Outcome::Hang;
     result.note = "still running after " + std::to_string(setup.timeout.count()) + " s";
-  } else if (!ended.exited || ended.code > 2) {
+  } else if (ended->signal != 0 || ended->code > 2) {
     result.outcome = Outcome::Crash;
-    result.note = (ended.exited ? "exit code " : "signal ") + std::to_string(ended.code);
-  } else if (simEnded.timedOut || !simEnded.exited || simEnded.code != 0) {
+    result.note = ended->signal != 0 ? "signal " + std::to_string(ended->signal)
+                                     : "exit code " + std::to_string(ended->code);
+  } else if (!simEnded || simEnded->code != 0) {
     result.outcome = Outcome::Crash;
     result.note = "stbsim ended badly";
-  } else if (ended.code == 0) {
+  } else if (ended->code == 0) {
     const Bytes held = upgrade ? ReadAll(flash) : ReadAll(output);
     const Bytes& wanted = upgrade ? setup.upgraded : setup.dumpFlash;
     result.outcome = held == wanted ? Outcome::Success : Outcome::FalseSuccess;

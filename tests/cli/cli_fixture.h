@@ -11,7 +11,7 @@
 
 #include "sim/sim_receiver.h"
 #include "tests/cli/stbflash_process.h"
-#include "tests/image/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb::cli::test {
 
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path);
 
 class CliTest : public ::testing::Test {
  protected:
-  stb::test::TempDir m_dir;
+  stb::test::TempFolder m_dir;
 
   Finished Run(const std::vector<std::string>& args) { return RunStbflash(args, m_dir.Path("")); }
   std::string Folder() { return m_dir.Path(""); }

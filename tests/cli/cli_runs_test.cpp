@@ -100,6 +100,47 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
   }
 }
 
+TEST_F(CliTest, RepeatChecksTheImageAgainBeforeEachReceiver) {
+  const std::string image = m_dir.Write("image.bin", SmallImage());
+  sim::SimReceiver receiver(Receiver());
+  // Pauses a fifth of the written ones: a second between two receivers.
+  CStbflashProcess run({"upgrade", "--timing=10000/5", "--port", receiver.DevicePath(), "--type",
+                        "allcode", "--repeat", image},
+                       Folder());
+  ASSERT_TRUE(receiver.Log().WaitForEvent("burn done", std::chrono::seconds(30)));
+  const unsigned framesOfOneRun = receiver.Counters().framesAccepted;
+  // Rebuilt between two receivers: the next one gets none of it.
+  m_dir.Write("image.bin", SmallImage(9000));
+
+  const Finished finished = run.Wait(std::chrono::seconds(30));
+  EXPECT_EQ(finished.exitCode, 1) << finished.err;
+  EXPECT_EQ(finished.err.rfind("Error: Image file changed, please choose it again!\n", 0), 0u)
+      << finished.err;
+  EXPECT_NE(finished.out.find("upgraded receiver 1"), std::string::npos) << finished.out;
+  EXPECT_EQ(receiver.Counters().burns, 1u);
+  EXPECT_EQ(receiver.Counters().framesAccepted, framesOfOneRun);
+}
+
+TEST_F(CliTest, AFailedTransferStepLeavesTheReceiverListening) {
+  const std::string image = m_dir.Write("image.bin", SmallImage());
+  sim::SimConfig config = Receiver();
+  config.faults.frameFaults = {{2, sim::FrameFaultKind::NakTwice, 'X'}};
+  sim::SimReceiver receiver(std::move(config));
+  const Finished upgrade =
+      Run({"upgrade", kTestTiming, "--port", receiver.DevicePath(), "--type", "allcode", image});
+  EXPECT_EQ(upgrade.exitCode, 1) << upgrade.err;
+  // The receiver had been told to expect the block; the failed step told it to drop it.
+  ASSERT_TRUE(receiver.Log().WaitForEvent("abort", std::chrono::seconds(5)));
+  EXPECT_EQ(receiver.Counters().aborts, 1u);
+  const sim::Bytes got = receiver.Log().ReceivedBytes();
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(std::string(got.end() - 8, got.end()), "NEGS_MUK");
+
+  const Finished dump =
+      Run({"dump", kTestTiming, "--port", receiver.DevicePath(), m_dir.Path("d.bin")});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+}
+
 TEST_F(CliTest, PortThatCanNotBeOpenedSaysWhy) {
   const std::string image = m_dir.Write("image.bin", SmallImage());
   const Finished run =

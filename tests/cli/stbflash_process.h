@@ -2,11 +2,11 @@
 // /dev/null (not a terminal), output and errors captured.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace stb::cli::test {
 
@@ -29,9 +29,12 @@ class CStbflashProcess {
   Finished Wait(std::chrono::seconds timeout = std::chrono::seconds(30));
 
  private:
-  pid_t m_pid = -1;
+  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                   const std::string& tag);
+
   std::string m_outPath;
   std::string m_errPath;
+  stb::test::ChildProcess m_child;
 };
 
 // Starts, waits, returns.

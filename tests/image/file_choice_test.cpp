@@ -9,8 +9,8 @@
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "state/upgrade_state.h"
-#include "tests/image/temp_dir.h"
 #include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -51,7 +51,7 @@ void ExpectOneBox(const test::RecordingView& view, std::string_view text, std::s
 }
 
 TEST(FileChoice, ValidImageFillsTableAndTypeList) {
-  test::TempDir dir;
+  test::TempFolder dir;
   Page page;
   CUpgradeState& sheet = page.sheet;
   SetEarlierSettings(sheet);
@@ -75,7 +75,7 @@ TEST(FileChoice, ValidImageFillsTableAndTypeList) {
 }
 
 TEST(FileChoice, FileThatCannotBeOpenedChangesNothingButThePath) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string earlier = dir.Write("earlier.bin", GoodImage());
   // A missing file, and a folder, which opens for reading on some systems but is no image.
   for (const std::string& path : {dir.Path("missing.bin"), dir.Path("")}) {
@@ -100,7 +100,7 @@ TEST(FileChoice, FileThatCannotBeOpenedChangesNothingButThePath) {
 }
 
 TEST(FileChoice, IllegalImageKeepsPathListAndChoice) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const Bytes good = GoodImage();
   const std::string earlier = dir.Write("earlier.bin", good);
   Bytes flipped = good;

@@ -9,7 +9,7 @@
 
 #include "base/big_endian.h"
 #include "image/image_builder.h"
-#include "tests/image/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -191,7 +191,7 @@ TEST(ValidateImage, OneChangedByteBreaksOnlyWhatACrcCovers) {
 }
 
 TEST(ValidateImage, ReadsFilesByPath) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const Bytes bytes = CImageBuilder().BlockOfSize(kFirstId, "a", 3000).Block(kCodeId, "b").Build();
   EXPECT_EQ(ValidateImage(dir.Write("good.bin", bytes), kMaxImageNext), 2);
   EXPECT_EQ(ValidateImage(dir.Write("short.bin", Cut(bytes, bytes.size() - 1)), kMaxImageNext), 0);
@@ -328,7 +328,7 @@ TEST(LoadImageBlocks, NeverWritesPastTheTable) {
 }
 
 TEST(LoadImageBlocks, ReadsFilesByPath) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const Bytes bytes = CImageBuilder().Block(kFirstId, "a").Block(kCodeId, "code").Build();
   Table t{};
   LoadImageBlocks(dir.Write("image.bin", bytes), 2, t);

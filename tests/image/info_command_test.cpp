@@ -1,11 +1,10 @@
 // stbflash info, run as the technician runs it: exit code, standard output and error stream.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
-#include <cstdlib>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +12,8 @@
 #include "image/image_builder.h"
 #include "image/image_file.h"
 #include "image/upgrade_types.h"
-#include "tests/image/temp_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb {
 namespace {
@@ -31,27 +31,27 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-Outcome RunStbflash(const test::TempDir& dir, const std::string& args) {
+Outcome RunStbflash(const test::TempFolder& dir, const std::vector<std::string>& args) {
   const std::string out = dir.Path("stdout.txt");
   const std::string err = dir.Path("stderr.txt");
-  const std::string command =
-      std::string("'") + STBFLASH_PATH + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+  std::vector<std::string> argv{STBFLASH_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test::ChildProcess program(
+      argv, {test::Redirect::Null(), test::Redirect::ToFile(out), test::Redirect::ToFile(err)});
+  const std::optional<test::ChildExit> exit = program.WaitFor(std::chrono::seconds(30));
+  EXPECT_TRUE(exit && exit->signal == 0) << "stbflash did not exit by itself";
+  return {exit ? exit->code : -1, ReadAll(out), ReadAll(err)};
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 TEST(InfoCommand, ListsBlocksAndUpgradeTypes) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string path =
       dir.Write("image.bin", CImageBuilder()
                                  .Block(0x00FF0001u, "loader")
                                  .BlockOfSize(0x05FA0001u, "serial", 16)
                                  .BlockOfSize(ComplementId(1, 1), "maincode", 100)
                                  .Build());
-  const Outcome run = RunStbflash(dir, "info " + Quoted(path));
+  const Outcome run = RunStbflash(dir, {"info", path});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, path +
@@ -69,7 +69,7 @@ TEST(InfoCommand, ListsBlocksAndUpgradeTypes) {
 }
 
 TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const auto bad = CImageBuilder().Block(0x00FF0001u, "loader").WrongCrc().Build();
   struct Case {
     std::string path;
@@ -81,7 +81,7 @@ TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
       {dir.Path("missing.bin"), "Can not open file!\n"},
   };
   for (const Case& c : cases) {
-    const Outcome run = RunStbflash(dir, "info " + Quoted(c.path));
+    const Outcome run = RunStbflash(dir, {"info", c.path});
     EXPECT_EQ(run.exitCode, 1) << c.path;
     EXPECT_EQ(run.err, c.message) << c.path;
     EXPECT_EQ(run.out, "") << c.path;
@@ -89,24 +89,28 @@ TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
 }
 
 TEST(InfoCommand, WrongCommandLinesExitTwo) {
-  test::TempDir dir;
-  const std::string image = Quoted(dir.Write("image.bin", CImageBuilder().Block(1, "x").Build()));
-  for (const std::string& args :
-       {std::string(""), std::string("info"), "info " + image + " " + image,
-        std::string("frobnicate"), "info --bogus " + image}) {
+  test::TempFolder dir;
+  const std::string image = dir.Write("image.bin", CImageBuilder().Block(1, "x").Build());
+  const std::vector<std::vector<std::string>> commandLines = {
+      {}, {"info"}, {"info", image, image}, {"frobnicate"}, {"info", "--bogus", image}};
+  for (const auto& args : commandLines) {
+    SCOPED_TRACE(testing::PrintToString(args));
     const Outcome run = RunStbflash(dir, args);
-    EXPECT_EQ(run.exitCode, 2) << args;
-    EXPECT_NE(run.err, "") << args;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err, "");
   }
-  EXPECT_EQ(RunStbflash(dir, "--help").exitCode, 0);
+  EXPECT_EQ(RunStbflash(dir, {"--help"}).exitCode, 0);
 }
 
 // The sample image of the demo: valid, and one of its blocks held back from the list.
 TEST(SampleImage, IsValidAndHoldsOneBlockBack) {
-  test::TempDir dir;
+  test::TempFolder dir;
   const std::string path = dir.Path("sample.bin");
-  const std::string command = std::string("'") + STBMKIMAGE_PATH + "' '" + path + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  test::ChildProcess maker({STBMKIMAGE_PATH, path},
+                           {test::Redirect::Null(), test::Redirect::Null()});
+  const std::optional<test::ChildExit> made = maker.WaitFor(std::chrono::seconds(30));
+  ASSERT_TRUE(made.has_value());
+  ASSERT_EQ(made->code, 0);
   const int n = ValidateImage(path, kMaxImageNext);
   ASSERT_GE(n, 3);
   std::array<ImageBlock, kMaxImageBlocks> table{};

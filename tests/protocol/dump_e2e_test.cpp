@@ -124,7 +124,7 @@ TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {
   const Bytes kept = SimBench::ReadFile(path);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the previous dump");
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir))
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir.Root()))
     ++files;
   EXPECT_EQ(files, 1u) << "the partial dump is gone";
   EXPECT_TRUE(bench.view.Enabled(kBtnBack));
@@ -149,7 +149,7 @@ TEST(Dump, ADumpThatCannotBePutInPlaceFails) {
   EXPECT_TRUE(bench.view.Enabled(kBtnBack));
   EXPECT_FALSE(bench.view.Enabled(kBtnFinish));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir))
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(bench.m_dir.Root()))
     ++entries;
   EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }

@@ -267,6 +267,42 @@ TEST_F(PlanTest, TotalsCountNextOrTheLastBlocksOwnSizeAndMustFitTheFlash) {
   EXPECT_TRUE(view.Boxes().empty()) << "too big for the flash has no message of its own";
 }
 
+TEST_F(PlanTest, TotalsThatDoNotFit32BitsFailAsTooLargeForTheFlash) {
+  struct Case {
+    const char* name;
+    std::vector<Block> image, receiver;
+    int position;
+  };
+  const auto with = [](std::vector<Block> blocks, std::size_t at, Block block) {
+    blocks[at] = block;
+    return blocks;
+  };
+  const Case cases[] = {
+      // Its length plus 16 wraps to 8; summed in 32 bits the plan would fit.
+      {"the image's last block", with(kImage, 3, {kImage[3].id, 0xFFFFFFF8u, 0}), kReceiver, 0},
+      // Kept as the last step: its flash bytes are its length plus 16, which wraps to 0.
+      {"the receiver's last block", kImage, with(kReceiver, 3, {kReceiver[3].id, 0xFFFFFFF0u, 0}),
+       2},
+      // Kept in the middle: the flash bytes fit, the bytes moved do not.
+      {"a kept block's length", kImage,
+       with(kReceiver, 1, {kReceiver[1].id, 0xFFFFFFF0u, kReceiver[1].next}), 2},
+      // A next the user accepted at the question; the flash bytes sum past 4 GiB.
+      {"a kept block's next", kImage, with(kReceiver, 1, {kReceiver[1].id, 0x60, 0xFFFFFF00u}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet.ReleaseRunTables();
+    SetImage(c.image);
+    SetReceiver(c.receiver);
+    ASSERT_EQ(Choose(c.position), 1);
+    view.QueueAnswer(kIdYes);
+    sheet.m_nFlashSize = 0xFFFFFFFFu;
+    EXPECT_EQ(BuildPlan(sheet), 0);
+    EXPECT_EQ(sheet.m_nBytesTotal, 0u);
+    EXPECT_EQ(sheet.m_nTransferTotal, 0u);
+  }
+}
+
 TEST_F(PlanTest, AnImageWithoutBlocksNeverReachesAPlan) {
   SetReceiver(kReceiver);
   sheet.m_nImageBlocks = 0;
@@ -307,7 +343,7 @@ TEST_F(PlanTest, DestroyedSlaveDataAcceptsOnlyAllcodeOrTheWholeFile) {
   };
   const Case cases[] = {
       {1, 0, 1, true},   // allcode: planned as usual
-      {1, 4, 1, false},  // whole file: no plan, no fit test
+      {1, 4, 1, false},  // whole file: no plan
       {1, 2, 0, false},  // one block: refused
       {0, 2, 1, true},   // a sound receiver takes one block
   };

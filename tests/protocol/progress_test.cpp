@@ -66,7 +66,7 @@ TEST(BurnRecord, CountIsTheDecimalTextOfTheFirstFourBytesInKilobytes) {
       {"051299", 512 * 1024},  // the last two bytes are not part of the count
       {" 12x00", 12 * 1024},   // leading blank, digits up to the first other character
       {"+7  00", 7 * 1024},   {"abcd00", 0},  // no digit
-      {"-001 0", 0u - 1024u},                 // a sign is honoured; the percent then counts as 0
+      {"-001 0", 0u - 1024u},                 // a sign is honoured; the percent then shows 100
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, 6> r{};
@@ -78,9 +78,13 @@ TEST(BurnRecord, CountIsTheDecimalTextOfTheFirstFourBytesInKilobytes) {
 TEST(BurnRecord, PercentOfTheBytesTotal) {
   EXPECT_EQ(BurnPercent(512 * 1024, 1048576), 50);
   EXPECT_EQ(BurnPercent(1048576, 1048576), 100);
-  EXPECT_EQ(BurnPercent(1048576 + 1024 * 11, 1048576), 0);  // above 100 shows 0
-  EXPECT_EQ(BurnPercent(0u - 1024u, 1048576), 0);
-  EXPECT_EQ(BurnPercent(4096, 0), 0);  // empty whole-file upgrade
+  EXPECT_EQ(BurnPercent(1048576 - 1, 1048576), 99);  // the remainder is dropped
+  // More than the plan holds has burnt all of it: 100, never 0.
+  EXPECT_EQ(BurnPercent(1048576 + 1024 * 11, 1048576), 100);
+  EXPECT_EQ(BurnPercent(0u - 1024u, 1048576), 100);
+  EXPECT_EQ(BurnPercent(50000u * 1024, 1048576), 100);  // count × 100 would wrap in 32 bits
+  EXPECT_EQ(BurnPercent(0, 0), 0);                      // empty whole-file upgrade
+  EXPECT_EQ(BurnPercent(4096, 0), 100);
 }
 
 TEST(BurnRecord, ErrorAddressIsTheSecondToSeventhByte) {

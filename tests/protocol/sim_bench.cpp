@@ -1,7 +1,5 @@
 #include "tests/protocol/sim_bench.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -19,17 +17,6 @@
 namespace stb::test {
 
 namespace {
-
-std::filesystem::path FreshFolder() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "stbflash-protocol-" + std::to_string(getpid());
-  if (info != nullptr) name += std::string("-") + info->test_suite_name() + "-" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  const auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -68,19 +55,14 @@ void WizardStandIn::Post(Window to, unsigned message) {
     SignalBurnEvent(*sheet);
 }
 
-SimBench::SimBench(sim::SimConfig config, Timing timing)
-    : m_dir(FreshFolder()), receiver(std::move(config)) {
+SimBench::SimBench(sim::SimConfig config, Timing timing) : receiver(std::move(config)) {
   view.sheet = &sheet;
   sheet.m_pView = &view;
   sheet.m_Run.SetTiming(timing);
   sheet.m_Page1.m_strPortDevice = receiver.DevicePath();
 }
 
-SimBench::~SimBench() {
-  sheet.StopWorker();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_dir, ignored);
-}
+SimBench::~SimBench() { sheet.StopWorker(); }
 
 void SimBench::LoadImage(const Bytes& image) {
   const std::string path = Path("image.bin");
@@ -122,6 +104,27 @@ std::vector<std::string> SimBench::Commands() const {
 }
 
 Bytes SimBench::HostBytes() const { return receiver.Log().ReceivedBytes(); }
+
+void ExpectFailedUpgrade(const SimBench& bench) {
+  const RecordingView& view = bench.view;
+  EXPECT_TRUE(view.Visible(kIdcTransferFailed));
+  EXPECT_TRUE(view.Enabled(kBtnBack));
+  EXPECT_FALSE(view.Enabled(kBtnNext));
+  EXPECT_FALSE(view.Enabled(kBtnFinish));
+  EXPECT_TRUE(view.Enabled(kBtnCancel));
+  EXPECT_FALSE(bench.sheet.m_Port.IsOpen());
+  EXPECT_FALSE(bench.sheet.m_pStbBlocks);
+  EXPECT_FALSE(bench.sheet.m_pPlan);
+  EXPECT_TRUE(view.Posts().empty() || view.Posts().back().second != WM_BURN_DONE);
+}
+
+void ExpectNoTransfer(const SimBench& bench) {
+  for (const std::string& c : bench.Commands()) {
+    EXPECT_NE(c, "address 0");
+    EXPECT_NE(c.rfind("transfer", 0), 0u) << c;
+    EXPECT_NE(c.rfind("move", 0), 0u) << c;
+  }
+}
 
 Bytes ExpectedFlash(const Bytes& before, const Bytes& image, std::uint32_t allcodeLength,
                     UpgradeKind kind, int block) {

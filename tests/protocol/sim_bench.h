@@ -12,6 +12,7 @@
 #include "sim/sim_receiver.h"
 #include "state/upgrade_state.h"
 #include "tests/support/recording_view.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb::test {
 
@@ -44,7 +45,7 @@ class SimBench {
   // Page 1's Next in dump mode and a dump run on the calling thread. The file's path is Path(name).
   int Dump(const std::string& name = "dump.bin");
 
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Path(const std::string& name) const { return m_dir.Path(name); }
   static Bytes ReadFile(const std::string& path);
   // What the monitor made of the host's bytes, in order ("command version", "frame 3 ok"...).
   std::vector<std::string> MonitorEvents() const;
@@ -53,11 +54,17 @@ class SimBench {
   // The host's bytes, as the receiver got them.
   Bytes HostBytes() const;
 
-  std::filesystem::path m_dir;
+  TempFolder m_dir{"stbflash-protocol"};
   sim::SimReceiver receiver;
   WizardStandIn view;
   CUpgradeState sheet;
 };
+
+// The state a failed upgrade run leaves: page 2's failure text, Back and Cancel enabled, the port
+// closed, the run's tables released, and no burn reported.
+void ExpectFailedUpgrade(const SimBench& bench);
+// The receiver got no "address", "move", "transfer" or "transferraw": nothing of the new flash.
+void ExpectNoTransfer(const SimBench& bench);
 
 // The flash a receiver holds after an upgrade, built from the image's layout alone: "allcode"
 // sends the file's first bytes up to entry 0's length and then every block at its own offset; one

@@ -31,27 +31,6 @@ Bytes Padded(Bytes flash) {
 
 std::string Transfer(const ImageBlock& b) { return "transfer " + std::to_string(b.length + 16); }
 
-void ExpectFailedUpgrade(const SimBench& bench) {
-  const RecordingView& view = bench.view;
-  EXPECT_TRUE(view.Visible(kIdcTransferFailed));
-  EXPECT_TRUE(view.Enabled(kBtnBack));
-  EXPECT_FALSE(view.Enabled(kBtnNext));
-  EXPECT_FALSE(view.Enabled(kBtnFinish));
-  EXPECT_TRUE(view.Enabled(kBtnCancel));
-  EXPECT_FALSE(bench.sheet.m_Port.IsOpen());
-  EXPECT_FALSE(bench.sheet.m_pStbBlocks);
-  EXPECT_FALSE(bench.sheet.m_pPlan);
-  EXPECT_TRUE(view.Posts().empty() || view.Posts().back().second != WM_BURN_DONE);
-}
-
-void ExpectNoTransfer(const SimBench& bench) {
-  for (const std::string& c : bench.Commands()) {
-    EXPECT_NE(c, "address 0");
-    EXPECT_NE(c.rfind("transfer", 0), 0u) << c;
-    EXPECT_NE(c.rfind("move", 0), 0u) << c;
-  }
-}
-
 struct TypeCase {
   const char* name;
   int position;
@@ -315,14 +294,15 @@ Bytes WideImage() {
       .Build();
 }
 
-TEST(Burn, ProgressFollowsTheReceiversRecordsAndMayMoveBackwards) {
+TEST(Burn, ProgressFollowsTheReceiversRecordsAndShows100AboveThePlan) {
   sim::SimConfig config = Receiver({});
   config.flashSize = 256 * 1024;
   SimBench bench(config);
   bench.LoadImage(WideImage());
   ASSERT_EQ(bench.ChooseType(0), 1);
   ASSERT_EQ(bench.Upgrade(), 1);
-  // Records at 64, 128, 192 and 256 KiB, then 'F'.
+  // Records at 64, 128, 192 and 256 KiB, then 'F'. The receiver burns its whole flash, more than
+  // the plan holds: the last two records are above it and show 100, not 0.
   const std::uint32_t total = bench.sheet.m_nBytesTotal;
   ASSERT_GT(total, 128u * 1024);
   ASSERT_LT(total, 192u * 1024);
@@ -330,7 +310,7 @@ TEST(Burn, ProgressFollowsTheReceiversRecordsAndMayMoveBackwards) {
     return static_cast<int>(std::uint64_t{kib} * 1024 * 100 / total);
   };
   EXPECT_EQ(bench.view.ProgressPositions(kIdcBurnProgress),
-            (std::vector<int>{0, percent(64), percent(128), 0, 0, 100}));
+            (std::vector<int>{0, percent(64), percent(128), 100, 100, 100}));
   EXPECT_EQ(bench.view.Text(kIdcBurnPercent), "100%");
 }
 

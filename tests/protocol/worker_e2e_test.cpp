@@ -56,7 +56,8 @@ TEST(Abort, DuringATransferTheMarkerFollowsTheLastFrameAndTheWorkerFails) {
 }
 
 TEST(Abort, SendsNothingInDumpModeOrOnceTheWorkerHasEnded) {
-  // A transfer step that failed leaves the flag set; a later Cancel still aborts, on a closed port.
+  // A transfer step that failed has sent the marker itself and leaves the flag set; a later Cancel
+  // still aborts, on a closed port, and adds nothing.
   {
     sim::SimConfig config = Receiver();
     config.faults.frameFaults = {{2, sim::FrameFaultKind::NakTwice, 'X'}};
@@ -71,8 +72,9 @@ TEST(Abort, SendsNothingInDumpModeOrOnceTheWorkerHasEnded) {
     ASSERT_EQ(bench.sheet.m_Port.Open(bench.receiver.DevicePath(), 115200), 1);
     ASSERT_EQ(bench.sheet.m_Port.WriteBytes("z", 1), 1);
     ASSERT_TRUE(WaitUntil([&] { return bench.HostBytes().back() == 'z'; }, 5000));
-    EXPECT_FALSE(Contains(bench.HostBytes(), wire::kAbortMarker));
-    EXPECT_EQ(bench.receiver.Counters().aborts, 0u);
+    const Bytes host = bench.HostBytes();
+    EXPECT_EQ(std::string(host.end() - 9, host.end()), std::string(wire::kAbortMarker) + "z");
+    EXPECT_EQ(bench.receiver.Counters().aborts, 1u);
   }
   // In dump mode the handler does nothing at all, and the dump goes on.
   {

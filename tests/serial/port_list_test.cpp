@@ -1,16 +1,15 @@
-// Ordering and finding serial devices, on names and on a made-up device tree.
-#include <fstream>
+// Ordering serial devices by name, and the names of Windows ports as people type them.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "serial/port_list_linux.h"
+#include "serial/com_port_name.h"
+#include "serial/port_list.h"
 
 namespace stb {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(PortList, NaturalOrderComparesDigitRunsAsNumbers) {
   struct Case {
@@ -19,10 +18,16 @@ TEST(PortList, NaturalOrderComparesDigitRunsAsNumbers) {
     bool less;
   };
   const std::vector<Case> cases = {
-      {"/dev/ttyS2", "/dev/ttyS10", true},      {"/dev/ttyS10", "/dev/ttyS2", false},
-      {"/dev/ttyS1", "/dev/ttyS1", false},      {"/dev/ttyACM0", "/dev/ttyS0", true},
-      {"/dev/ttyS0", "/dev/ttyUSB0", true},     {"/dev/ttyUSB", "/dev/ttyUSB0", true},
-      {"/dev/ttyUSB9x", "/dev/ttyUSB10", true}, {"port007", "port8", true},
+      {"/dev/ttyS2", "/dev/ttyS10", true},
+      {"/dev/ttyS10", "/dev/ttyS2", false},
+      {"/dev/ttyS1", "/dev/ttyS1", false},
+      {"/dev/ttyACM0", "/dev/ttyS0", true},
+      {"/dev/ttyS0", "/dev/ttyUSB0", true},
+      {"/dev/ttyUSB", "/dev/ttyUSB0", true},
+      {"/dev/ttyUSB9x", "/dev/ttyUSB10", true},
+      {"port007", "port8", true},
+      {"COM2", "COM10", true},
+      {"COM10", "COM9", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " < " + c.b);
@@ -45,51 +50,35 @@ TEST(PortList, EachDeviceOnceWithItsFirstDescriptionInNaturalOrder) {
   EXPECT_EQ(SortedWithoutDuplicates(found), expected);
 }
 
-class PortTree : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("stbflash-ports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "dev" / "serial" / "by-id");
-    for (const char* node :
-         {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyS0", "ttyS1", "ttyS2", "tty0", "null"})
-      std::ofstream(root / "dev" / node).put('\0');
-    fs::create_symlink("../../ttyUSB1",
-                       root / "dev" / "serial" / "by-id" / "usb-Adapter_A-if00-port0");
-    fs::create_symlink("../../ttyUSB9",
-                       root / "dev" / "serial" / "by-id" / "usb-Unplugged-if00-port0");
-    fs::create_directories(root / "sys" / "ttyS0" / "device" / "driver");
-    fs::create_directories(root / "sys" / "ttyS1" / "device" / "driver");
-    fs::create_directories(root / "sys" / "ttyS2" / "device");  // a placeholder without a driver
+TEST(ComPortName, EverySpellingOfAComPortAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::optional<int> number;
+  };
+  const std::vector<Case> cases = {
+      {"COM7", 7},
+      {"com7", 7},
+      {"Com12", 12},
+      {"\\\\.\\COM12", 12},
+      {"\\\\.\\com255", 255},
+      {"COM1", 1},
+      {"COM0", std::nullopt},
+      {"COM256", std::nullopt},
+      {"COM07", std::nullopt},
+      {"COM", std::nullopt},
+      {"COM7:", std::nullopt},
+      {"COM-1", std::nullopt},
+      {"LPT1", std::nullopt},
+      {"/dev/ttyS0", std::nullopt},
+      {"\\\\.\\", std::nullopt},
+      {"COM1234567", std::nullopt},
+      {"xCOM7", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ComPortNumber(c.name), c.number);
   }
-  void TearDown() override { fs::remove_all(root); }
-  std::string Dev(const char* name) const { return fs::canonical(root / "dev" / name).string(); }
-
-  fs::path root;
-};
-
-TEST_F(PortTree, FindsAdaptersByIdAndOnlyTheBuiltInPortsThatAreThere) {
-  std::vector<std::string> asked;
-  const auto isUart = [&](const std::string& device) {
-    asked.push_back(fs::path(device).filename().string());
-    return device.find("ttyS1") == std::string::npos;  // ttyS1 has a driver but no UART
-  };
-  const std::vector<SerialPortEntry> expected = {
-      {Dev("ttyACM0"), "ttyACM0"},
-      {Dev("ttyS0"), "ttyS0"},
-      {Dev("ttyUSB0"), "ttyUSB0"},
-      {Dev("ttyUSB1"), "usb-Adapter_A-if00-port0"},
-  };
-  EXPECT_EQ(ScanSerialPorts({root / "dev", root / "sys"}, isUart), expected);
-  std::sort(asked.begin(), asked.end());
-  EXPECT_EQ(asked, (std::vector<std::string>{"ttyS0", "ttyS1"}))
-      << "only ports with a driver are asked";
-}
-
-TEST_F(PortTree, MissingFoldersGiveAnEmptyList) {
-  EXPECT_TRUE(ScanSerialPorts({root / "nothing", root / "nothing-either"}, nullptr).empty());
+  EXPECT_EQ(ComPortName(7), "COM7");
 }
 
 }  // namespace

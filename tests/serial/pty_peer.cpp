@@ -10,22 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "serial/serial_port.h"
-
 namespace stb::test {
-
-bool WaitQueued(CSerialPort& port, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (port.QueuedBytes() < count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-PtyPeer::Responder PtyPeer::Echo() {
-  return [](char c) { return std::string(1, c); };
-}
 
 PtyPeer::PtyPeer() {
   m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -39,7 +24,16 @@ PtyPeer::~PtyPeer() {
   Stop();
   ::close(m_stop[0]);
   ::close(m_stop[1]);
-  ::close(m_master);
+  if (m_master >= 0) ::close(m_master);
+}
+
+std::unique_ptr<ISerialBackend> PtyPeer::MakeBackend() const { return MakeSerialBackend(); }
+
+bool PtyPeer::HangUp() {
+  Stop();
+  if (m_master >= 0) ::close(m_master);
+  m_master = -1;
+  return true;
 }
 
 namespace {
@@ -57,6 +51,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void PtyPeer::Send(std::string_view bytes) {
+  if (m_master < 0) return;  // hung up
   if (!WriteAll(m_master, bytes)) throw std::runtime_error("write to the pseudo-terminal failed");
 }
 
@@ -71,6 +66,7 @@ void PtyPeer::MarkDamagedBytes() {
 
 std::string PtyPeer::Take(std::size_t count, std::chrono::milliseconds timeout) {
   std::string got;
+  if (m_master < 0) return got;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (got.size() < count) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -91,6 +87,7 @@ std::string PtyPeer::Take(std::size_t count, std::chrono::milliseconds timeout) 
 
 void PtyPeer::Answer(Responder responder) {
   Stop();
+  if (m_master < 0) return;
   m_responder = std::move(responder);
   m_thread = std::thread([this] { Run(); });
 }

@@ -102,6 +102,24 @@ TEST(SimFaults, VersionReplyFaults) {
   }
 }
 
+TEST(SimFaults, VersionReplyWithOneBlockLengthReportedOtherwise) {
+  const std::vector<BlockSpec> blocks = {{0x00FF0000, "loader", 100, 400, 1},
+                                         {0x01FE0001, "maincode", 300, 0, 2}};
+  SimConfig config;
+  config.flashSize = 64 * 1024;
+  config.flash = ChainFlash(blocks, config.flashSize);
+  config.faults.versionBlockLength = ReportedBlockLength{1, 0xFFFFFFF0u};
+  SimReceiver sim(config);
+  HostLine host(sim.DevicePath());
+  ASSERT_EQ(host.SendEchoed("version\r"), "version\r");
+  const Bytes reply = host.Read(2 + 2 + 2 * 128 + 4);
+  const Bytes payload(reply.begin() + 2, reply.end() - 4);
+  EXPECT_EQ(ReadBe32(payload, 2 + 4), 112u + 100u) << "the other blocks as they are";
+  EXPECT_EQ(ReadBe32(payload, 2 + 128 + 4), 0xFFFFFFF0u);
+  EXPECT_EQ(Bytes(reply.end() - 4, reply.end()), Crc32Bytes(payload)) << "over what is sent";
+  EXPECT_EQ(sim.Flash(), config.flash);
+}
+
 TEST(SimFaults, FrameAnsweredWithNakOnceTwiceOrAStrayByte) {
   struct Case {
     FrameFaultKind kind;

@@ -9,7 +9,7 @@
 
 #include "host_line.h"
 #include "sim/sim_receiver.h"
-#include "temp_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb::sim::test {
 namespace {
@@ -62,9 +62,9 @@ TEST(SimLine, ReplyWaitsForAHostThatIsNotReading) {
 }
 
 TEST(SimLine, WireLogFileShowsBytesAndEventsForPeople) {
-  TempPath log("wire.log");
+  stb::test::TempFolder folder;
   SimConfig config;
-  config.wireLogPath = log.str();
+  config.wireLogPath = folder.Path("wire.log");
   SimReceiver sim(config);
   HostLine host(sim.DevicePath());
   ASSERT_TRUE(host.Handshake());
@@ -72,7 +72,7 @@ TEST(SimLine, WireLogFileShowsBytesAndEventsForPeople) {
   ASSERT_EQ(host.Read(8).size(), 8u);
   sim.Stop();
 
-  std::ifstream in(log.str());
+  std::ifstream in(config.wireLogPath);
   std::stringstream text;
   text << in.rdbuf();
   const std::string content = text.str();

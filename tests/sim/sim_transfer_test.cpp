@@ -7,7 +7,7 @@
 #include "flash_chain.h"
 #include "host_line.h"
 #include "sim/sim_receiver.h"
-#include "temp_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace stb::sim::test {
 namespace {
@@ -39,11 +39,11 @@ TEST(SimTransfer, UpgradeKeepsMovedBlocksPlacesSentOnesAndBurnsTheWholeStagingCo
   const Bytes before = ChainFlash(chain, 0x80000);
   const Bytes newCode =
       BlockBytes({0x10EF0001, "code v2", 1500, 0x1800, 9});  // 1628 bytes: 2 frames
-  TempPath file("flash.bin");
+  stb::test::TempFolder folder;
   SimConfig config;
   config.flashType = 1;  // 512 KiB
   config.flash = before;
-  config.flashPath = file.str();
+  config.flashPath = folder.Path("flash.bin");
   SimReceiver sim(config);
   HostLine host(sim.DevicePath());
 
@@ -62,7 +62,7 @@ TEST(SimTransfer, UpgradeKeepsMovedBlocksPlacesSentOnesAndBurnsTheWholeStagingCo
   const Bytes fonts(before.begin() + 0x3000, before.begin() + 0x3000 + 16 + 112 + 300);
   Place(expected, 0x2000, fonts);
   EXPECT_EQ(sim.Flash(), expected) << "untouched regions keep their old content";
-  EXPECT_EQ(file.ReadAll(), expected) << "saved after the burn";
+  EXPECT_EQ(folder.Read("flash.bin"), expected) << "saved after the burn";
   EXPECT_FALSE(sim.FlashChangedSinceSave());
   const SimCounters counters = sim.Counters();
   EXPECT_EQ(counters.framesAccepted, 2u);

@@ -3,12 +3,8 @@
 // hand-over between the two threads (also under ThreadSanitizer, where the Qt tests do not run).
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +12,7 @@
 #include "base/worker.h"
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
+#include "tests/support/temp_folder.h"
 #include "tests/wizard/fake_gui_loop.h"
 #include "wizard/logic/marshalling_view.h"
 #include "wizard/logic/property_sheet.h"
@@ -50,10 +47,7 @@ class PlainView final : public IPageView {
   bool IsChecked(int id) const override { return checks.count(id) && checks.at(id); }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return fileAnswer; }
   void Freeze(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
-  void DismissMessageBoxes() override {}
-  void ReleaseWorkerCalls() override {}
-  void ServeWorkerCallsUntil(const std::function<bool()>&) override {}
-  void SetMessageTarget(std::function<void(Window, unsigned)>) override {}
+  void DismissMessageBoxes() override {}  // its boxes answer at once: none is ever open
 
   std::map<int, bool> shown, enabled, checks;
   std::map<int, std::string> texts;
@@ -80,10 +74,7 @@ class HeadlessWizard {
  public:
   explicit HeadlessWizard(sim::SimConfig config)
       : m_receiver(std::move(config)), m_ports(m_receiver), m_view(m_gui, m_loop) {
-    m_folder = std::filesystem::temp_directory_path() /
-               ("stbflash-headless-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(m_folder);
-    m_image = (m_folder / "image.BiN").string();
+    m_image = m_folder.Path("image.BiN");
     CImageBuilder()
         .BlockOfSize(0x00FF0000, "loader", 2000, 1)
         .BlockOfSize(ComplementId(0x01, 1), "maincode", 40000, 2)
@@ -96,7 +87,6 @@ class HeadlessWizard {
   }
   ~HeadlessWizard() {
     m_loop.RunOnGui([this] { m_sheet.reset(); });
-    std::filesystem::remove_all(m_folder);
   }
 
   template <typename F>
@@ -125,7 +115,7 @@ class HeadlessWizard {
   PlainView m_gui;
   CMarshallingView m_view;
   std::unique_ptr<CMyPropertySheet> m_sheet;
-  std::filesystem::path m_folder;
+  stb::test::TempFolder m_folder{"stbflash-headless"};
   std::string m_image;
 };
 

@@ -47,10 +47,7 @@ class ThreadCheckingView final : public IPageView {
   bool IsChecked(int) const override { return false; }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
   void Freeze(std::chrono::milliseconds) override {}
-  void DismissMessageBoxes() override {}
-  void ReleaseWorkerCalls() override {}
-  void ServeWorkerCallsUntil(const std::function<bool()>&) override {}
-  void SetMessageTarget(std::function<void(Window, unsigned)>) override {}
+  void DismissMessageBoxes() override {}  // its boxes answer at once: none is ever open
 
   std::atomic<int> calls{0};
   std::atomic<int> offThread{0};

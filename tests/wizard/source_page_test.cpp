@@ -8,6 +8,7 @@
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "image/image_builder.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
@@ -73,8 +74,9 @@ TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
   };
   const Case cases[] = {
       {"upgrade without a file", false, nullptr, stb::text::kSpecifyFile, false},
-      // A path typed by hand loads no image: the type list stays empty.
-      {"upgrade with a typed path", false, "/tmp/some.BiN", stb::text::kSelectUpgradeType, false},
+      // A path typed by hand is checked as a chosen file is: this one can not be opened.
+      {"upgrade with a typed path", false, "/nonexistent-folder/some.BiN",
+       stb::text::kCanNotOpenFile, true},
       {"dump without a file", true, nullptr, stb::text::kSpecifyFile, false},
       {"dump into a missing folder", true, "/nonexistent-folder/dump.bin",
        stb::text::kCanNotOpenFile, true},
@@ -165,6 +167,48 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
   }
 }
 
+TEST(SourcePage, APathEditedByHandIsCheckedAtNextAsAChosenFileIs) {
+  WizardHarness wizard;
+  wizard.AnswerFileDialog(wizard.ImagePath());
+  wizard.Click(kIdcBrowse);
+  wizard.ChooseListEntry(kIdcTypeList, 2);
+
+  // Another file in the path box: not an image. Nothing of it is sent; the user is told why.
+  const std::string random = (wizard.Folder() / "random.BiN").string();
+  const std::vector<std::uint8_t> noise = PseudoRandomBytes(97 * 1024, 5);
+  std::ofstream(random, std::ios::binary)
+      .write(reinterpret_cast<const char*>(noise.data()),
+             static_cast<std::streamsize>(noise.size()));
+  wizard.TypePath(random);
+  wizard.Click(kBtnNext);
+  ASSERT_EQ(wizard.Boxes().size(), 1u);
+  EXPECT_EQ(wizard.Boxes()[0].text, Q(stb::text::kFileFormatIllegal));
+  EXPECT_EQ(wizard.Boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(wizard.Page(), 0);
+  EXPECT_EQ(wizard.Receiver(), nullptr);  // nothing was started
+  wizard.Click(kBtnNext);                 // and pressing on changes nothing
+  EXPECT_EQ(wizard.Boxes().size(), 2u);
+  EXPECT_EQ(wizard.Page(), 0);
+
+  // Another image: its own types are listed, and the user goes on from them.
+  const std::string other = (wizard.Folder() / "other.BiN").string();
+  ASSERT_TRUE(CImageBuilder()
+                  .BlockOfSize(0x00FF0000, "boot", 500, 1)
+                  .BlockOfSize(ComplementId(0x07, 1), "kernel", 800, 2)
+                  .WriteTo(other));
+  wizard.TypePath(other);
+  wizard.Click(kBtnNext);
+  EXPECT_EQ(wizard.Boxes().size(), 2u);
+  EXPECT_EQ(wizard.Page(), 0);
+  EXPECT_EQ(wizard.ListEntries(kIdcTypeList),
+            (QStringList{"allcode", "kernel", "allcode + bootloader"}));
+  EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
+  EXPECT_EQ(wizard.Sheet().m_nImageBlocks, 2);
+  wizard.Click(kBtnNext);
+  EXPECT_EQ(wizard.Page(), 1);
+  EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath, other);
+}
+
 TEST(SourcePage, ModeSwitchHidesAndRestoresTheTypeChoice) {
   WizardHarness wizard;
   wizard.AnswerFileDialog(wizard.ImagePath());
@@ -191,20 +235,28 @@ TEST(SourcePage, ModeSwitchHidesAndRestoresTheTypeChoice) {
   EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), dump);  // a mode switch keeps the path
 }
 
-TEST(SourcePage, EveryRefreshShowsTheStoredSettingsAgain) {
+TEST(SourcePage, EveryRefreshKeepsThePortPickedAndShowsTheOtherStoredSettings) {
   WizardHarness wizard(TwoPorts());
-  // Choices made in the controls since the last refresh are replaced by the stored ones.
+  // The port picked stays picked through a file choice and a mode click: on a bench of several
+  // adapters, the run goes to the receiver the user chose.
   wizard.ChooseListEntry(kIdcPortList, 1);
   wizard.AnswerFileDialog(wizard.ImagePath());
   wizard.Click(kIdcBrowse);
-  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
 
+  // The type and the path typed since the last refresh are replaced by the stored ones.
   wizard.ChooseListEntry(kIdcTypeList, 3);
   wizard.TypePath("/typed/by/hand.BiN");
   wizard.Click(kIdcUpgradeMode);  // the mode already set: no change, but a refresh
   EXPECT_TRUE(wizard.Checked(kIdcUpgradeMode));
   EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
   EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), wizard.ImagePath());
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
+
+  wizard.Click(kIdcDumpMode);
+  wizard.Click(kIdcUpgradeMode);
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
+  EXPECT_EQ(wizard.Sheet().m_Page1.m_nPort, 1);
 }
 
 }  // namespace

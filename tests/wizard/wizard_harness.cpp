@@ -1,9 +1,6 @@
 #include "tests/wizard/wizard_harness.h"
 
-#include <atomic>
 #include <fstream>
-
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,20 +20,6 @@
 #include "wizard/qt/sheet_window.h"
 
 namespace stb::wizard::test {
-
-namespace {
-
-std::filesystem::path NewFolder() {
-  static std::atomic<int> counter{0};
-  auto folder =
-      std::filesystem::temp_directory_path() /
-      ("stbflash-wizard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-}  // namespace
 
 sim::SimConfig SmallReceiver() {
   sim::SimConfig config;
@@ -65,7 +48,7 @@ std::vector<std::uint8_t> SampleImageMoved() {
       .Build();
 }
 
-WizardHarness::WizardHarness(HarnessOptions options) : m_Folder(NewFolder()) {
+WizardHarness::WizardHarness(HarnessOptions options) {
   std::ofstream(ImagePath(), std::ios::binary)
       .write(reinterpret_cast<const char*>(options.image.data()),
              static_cast<std::streamsize>(options.image.size()));
@@ -93,14 +76,12 @@ WizardHarness::~WizardHarness() {
   m_pBoxes.reset();
   m_pFrontEnd.reset();
   m_pPorts.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_Folder, ignored);
 }
 
 CSheetWindow& WizardHarness::Window() { return m_pFrontEnd->Window(); }
 CMyPropertySheet& WizardHarness::Sheet() { return *m_pSheet; }
 sim::SimReceiver* WizardHarness::Receiver() { return m_pPorts->Simulator(); }
-std::string WizardHarness::ImagePath() const { return (m_Folder / "receiver.BiN").string(); }
+std::string WizardHarness::ImagePath() const { return m_Folder.Path("receiver.BiN"); }
 
 void WizardHarness::Click(int id) {
   if (auto* button = qobject_cast<QAbstractButton*>(Window().Control(id))) button->click();

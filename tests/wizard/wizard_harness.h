@@ -16,6 +16,7 @@
 #include "base/run_control.h"
 #include "serial/port_list.h"
 #include "sim/sim_config.h"
+#include "tests/support/temp_folder.h"
 #include "wizard/logic/page_view.h"
 
 namespace stb::sim {
@@ -73,7 +74,7 @@ class WizardHarness {
   CMyPropertySheet& Sheet();
   // The simulated receiver, once the wizard has started it.
   sim::SimReceiver* Receiver();
-  const std::filesystem::path& Folder() const { return m_Folder; }
+  const std::filesystem::path& Folder() const { return m_Folder.Root(); }
   // The options' image, written into the folder.
   std::string ImagePath() const;
 
@@ -110,7 +111,7 @@ class WizardHarness {
  private:
   void OnBox(QMessageBox& box);
 
-  std::filesystem::path m_Folder;
+  stb::test::TempFolder m_Folder{"stbflash-wizard"};
   std::unique_ptr<CPosixPortCatalog> m_pPorts;
   std::unique_ptr<CQtFrontEnd> m_pFrontEnd;
   std::unique_ptr<CMyPropertySheet> m_pSheet;

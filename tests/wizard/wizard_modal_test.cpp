@@ -1,8 +1,6 @@
 // The wizard as the program runs it (CWizardApp on the Qt front end), driven by mouse clicks.
 // Clicks on a window go through Qt's window-system input, where a window blocked by a modal one
 // ignores them, as it would ignore a user's.
-#include <filesystem>
-#include <fstream>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,6 +12,7 @@
 #include "base/ui_ids.h"
 #include "base/worker.h"
 #include "sim/sim_receiver.h"
+#include "tests/support/temp_folder.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_app.h"
@@ -25,15 +24,8 @@ namespace stb::wizard::test {
 namespace {
 
 TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
-  const auto folder = std::filesystem::temp_directory_path() / "stbflash-wizard-modal-test";
-  std::filesystem::create_directories(folder);
-  const std::string image = (folder / "receiver.BiN").string();
-  {
-    const auto bytes = SampleImage();
-    std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
+  const stb::test::TempFolder folder("stbflash-wizard");
+  const std::string image = folder.Write("receiver.BiN", SampleImage());
   // Same block count, another block list: the worker asks whether to go on.
   sim::SimConfig receiver = SmallReceiver();
   receiver.flash = SampleImageMoved();
@@ -76,7 +68,6 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   EXPECT_FALSE(timedOut);
   ASSERT_NE(ports.Simulator(), nullptr);
   EXPECT_TRUE(ReceiverEvents(*ports.Simulator(), "command transfer").empty());
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

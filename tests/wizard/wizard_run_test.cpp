@@ -295,5 +295,25 @@ TEST(WizardRun, BackAfterAFailureRunsAgainFromPage1) {
   EXPECT_FALSE(wizard.Shown(kIdcTransferFailed));
 }
 
+TEST(WizardRun, BackAfterAFailedTransferFindsTheReceiverListening) {
+  HarnessOptions options;
+  options.receiver.faults.frameFaults = {{3, sim::FrameFaultKind::NakTwice, 'X'}};
+  WizardHarness wizard(options);
+  ChooseUpgrade(wizard, 0);
+  wizard.Click(kBtnNext);
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Enabled(kBtnBack); }));
+  EXPECT_TRUE(wizard.Shown(kIdcTransferFailed));
+  sim::SimReceiver& receiver = *wizard.Receiver();
+  // The receiver had been told to expect the block: the failed step told it to drop it.
+  ASSERT_TRUE(receiver.Log().WaitForEvent("abort", 5s));
+
+  wizard.Click(kBtnBack);
+  ASSERT_EQ(wizard.Page(), 0);
+  wizard.Click(kBtnNext);
+  // The greeting is answered, not swallowed as block data.
+  EXPECT_TRUE(wizard.WaitFor([&] { return wizard.Shown(kIdcPortCheckDone); }));
+  EXPECT_EQ(ReceiverEvents(receiver, "comtest pattern").size(), 2u);
+}
+
 }  // namespace
 }  // namespace stb::wizard::test

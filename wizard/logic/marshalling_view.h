@@ -8,11 +8,11 @@
 #include <mutex>
 
 #include "wizard/logic/gui_call_gate.h"
-#include "wizard/logic/page_view.h"
+#include "wizard/logic/sheet_view.h"
 
 namespace stb::wizard {
 
-class CMarshallingView final : public IPageView {
+class CMarshallingView final : public ISheetView {
  public:
   // gui is used on the user-interface thread only; loop is that thread's event loop.
   CMarshallingView(IPageView& gui, IGuiLoop& loop);
@@ -41,6 +41,8 @@ class CMarshallingView final : public IPageView {
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void Freeze(std::chrono::milliseconds length) override;
   void DismissMessageBoxes() override;
+
+  // ISheetView: on the user-interface thread.
   void ReleaseWorkerCalls() override;
   void ServeWorkerCallsUntil(const std::function<bool()>& done) override;
   void SetMessageTarget(std::function<void(Window, unsigned)> target) override;

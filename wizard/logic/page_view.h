@@ -1,13 +1,15 @@
-// What the wizard pages need from the window system beyond what the worker needs: list contents
-// and selections, edit text, radio check state, file dialogs, the page on view, and the sheet's own
-// window operations. The page logic talks to every control by id through this interface, so the Qt
-// renderer and a native one can share all of it.
+// What a window system does for the wizard, the renderer's side: beyond the controls and message
+// boxes the worker needs, list contents and selections, edit text, radio check state, file
+// dialogs, the page on view, and the sheet's own window operations. The page logic talks to every
+// control by id through this interface, so the Qt renderer and a native one can share all of it.
+// Handing the worker's calls over to the user-interface thread is not a renderer's work: the
+// sheet's view adds it (sheet_view.h).
 //
-// Everything here except the IWizardView part is called on the user-interface thread only.
+// A renderer is called on the user-interface thread only; the sheet's view brings the worker's
+// calls there.
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,15 +53,9 @@ class IPageView : public IWizardView {
   // The wizard takes no input for this long but keeps its windows painted.
   virtual void Freeze(std::chrono::milliseconds length) = 0;
 
-  // The worker's side: calls the worker is waiting for. Dismissing answers every open message box
-  // as cancelled (and any later one at once); releasing makes every waiting and later worker call
-  // return without running. Serving runs the worker's calls here until done() holds.
+  // Answers every open message box as cancelled, and any later one at once (the user cancelled
+  // the wizard). A renderer whose boxes never stay open has nothing to close.
   virtual void DismissMessageBoxes() = 0;
-  virtual void ReleaseWorkerCalls() = 0;
-  virtual void ServeWorkerCallsUntil(const std::function<bool()>& done) = 0;
-
-  // Where posted messages are delivered (on the user-interface thread); null stops delivery.
-  virtual void SetMessageTarget(std::function<void(Window, unsigned)> target) = 0;
 };
 
 }  // namespace stb::wizard

@@ -36,7 +36,7 @@ constexpr std::array kMessageMap{
 
 }  // namespace
 
-CMyPropertySheet::CMyPropertySheet(IPageView& view, IPortCatalog& ports, Timing timing)
+CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing timing)
     : m_SourcePage(*this, ports), m_ProgressPage(*this), m_FlashPage(*this), m_View(view) {
   m_pView = &view;
   m_Run.SetTiming(timing);

@@ -1,6 +1,6 @@
 // The wizard sheet: the upgrade state, the three pages, the four wizard buttons and the routing of
 // the user's actions and of the messages between the worker and the wizard. It runs on the
-// user-interface thread and reaches the window system only through IPageView.
+// user-interface thread and reaches the window system only through its view (ISheetView).
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,9 @@
 #include "base/run_control.h"
 #include "state/upgrade_state.h"
 #include "wizard/logic/flash_page.h"
-#include "wizard/logic/page_view.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/progress_page.h"
+#include "wizard/logic/sheet_view.h"
 #include "wizard/logic/source_page.h"
 
 namespace stb::wizard {
@@ -20,7 +20,7 @@ namespace stb::wizard {
 class CMyPropertySheet : public CUpgradeState {
  public:
   // view must be safe to call from the worker thread (CMarshallingView).
-  CMyPropertySheet(IPageView& view, IPortCatalog& ports, Timing timing = {});
+  CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing timing = {});
   ~CMyPropertySheet();
 
   // The start of the modal run: OnInitDialog, then page 1 on view. From then on the window system
@@ -64,7 +64,7 @@ class CMyPropertySheet : public CUpgradeState {
   void WaitForWorkerEnd();
   void EndWizard(WizardResult result);
 
-  IPageView& m_View;
+  ISheetView& m_View;
   int m_nActive = -1;
   std::optional<WizardResult> m_Result;
 };

@@ -34,6 +34,16 @@ int CMyPropertyPage1::OnWizardNext() {
   CSourceSettings& s = Settings();
   if (s.m_bUpgradeMode) {
     UpdateData(true);
+    // A path typed or edited by hand is not the image the type list came from: it goes through the
+    // checks and messages of a file chosen with the browse button, and the user then picks a type
+    // from the new image's own list before going on.
+    if (!s.m_strPath.empty() && !PathIsChosenImage(Sheet())) {
+      if (ChooseImageFile(Sheet(), s.m_strPath) == FileChoice::Loaded) {
+        FillTypeList();
+        UpdateData(false);
+      }
+      return kStay;
+    }
     if (ApplyUpgradeType(Sheet()) == 0) return kStay;
   } else if (s.m_bDumpMode) {
     UpdateData(true);
@@ -93,12 +103,12 @@ void CMyPropertyPage1::OnBrowse() {
     // Opens, validates and loads the image, refills the type list and reports failures itself.
     if (ChooseImageFile(Sheet(), *path) == FileChoice::Loaded) {
       FillTypeList();
-      UpdateData(false);
+      Refresh();
     }
   } else if (s.m_bDumpMode == 1) {
     s.m_nBaud = 115200;
     s.m_strPath = *path;
-    UpdateData(false);
+    Refresh();
   }
 }
 
@@ -109,7 +119,7 @@ void CMyPropertyPage1::OnUpgradeMode() {
     s.m_bUpgradeMode = 1;
     ShowTypeControls(1);
   }
-  UpdateData(false);
+  Refresh();
 }
 
 void CMyPropertyPage1::OnDumpMode() {
@@ -119,7 +129,7 @@ void CMyPropertyPage1::OnDumpMode() {
     s.m_bDumpMode = 1;
     ShowTypeControls(0);
   }
-  UpdateData(false);
+  Refresh();
 }
 
 void CMyPropertyPage1::ShowTypeControls(int show) {
@@ -131,6 +141,11 @@ void CMyPropertyPage1::FillTypeList() {
   std::vector<std::string> names;
   for (const auto& entry : Sheet().m_TypeList) names.push_back(entry.name);
   View().ResetList(kIdcTypeList, names);
+}
+
+void CMyPropertyPage1::Refresh() {
+  Settings().m_nPort = View().ListSelection(kIdcPortList);
+  UpdateData(false);
 }
 
 void CMyPropertyPage1::TakePortChoice() {

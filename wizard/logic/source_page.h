@@ -28,6 +28,10 @@ class CMyPropertyPage1 final : public CPropertyPage {
   CSourceSettings& Settings();
   // The type list shows the upgrade types of the image last chosen.
   void FillTypeList();
+  // Refreshes the controls from the settings after a file choice or a mode click, keeping the port
+  // the user has picked: on a bench of several adapters a port that jumped back to the first entry
+  // would send the run to another receiver.
+  void Refresh();
   // The port list entry chosen becomes the device the connect phase opens.
   void TakePortChoice();
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/run_control.h"
-#include "wizard/logic/page_view.h"
 #include "wizard/logic/port_catalog.h"
+#include "wizard/logic/sheet_view.h"
 
 namespace stb::wizard {
 
@@ -19,7 +19,7 @@ class IWizardFrontEnd {
  public:
   virtual ~IWizardFrontEnd() = default;
   // The sheet window's view, safe to call from the worker thread.
-  virtual IPageView& View() = 0;
+  virtual ISheetView& View() = 0;
   // Caption of the message boxes the application shows without an owner window.
   virtual void SetApplicationTitle(std::string_view title) = 0;
   // Where the user's clicks go; null once the sheet is gone.

@@ -19,7 +19,7 @@ class CQtFrontEnd final : public IWizardFrontEnd {
   explicit CQtFrontEnd(const QFont& font = DialogFont());
   ~CQtFrontEnd() override;
 
-  IPageView& View() override { return m_View; }
+  ISheetView& View() override { return m_View; }
   void SetApplicationTitle(std::string_view title) override;
   void Attach(CMyPropertySheet* sheet) override { m_Window.SetSheet(sheet); }
   void RunModal() override;

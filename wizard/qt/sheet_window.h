@@ -63,9 +63,6 @@ class CSheetWindow final : public QDialog, public IPageView {
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void Freeze(std::chrono::milliseconds length) override;
   void DismissMessageBoxes() override;
-  void ReleaseWorkerCalls() override {}
-  void ServeWorkerCallsUntil(const std::function<bool()>&) override {}
-  void SetMessageTarget(std::function<void(Window, unsigned)>) override {}
 
  protected:
   // The window's close button and Escape act as Cancel, and only while Cancel is enabled.

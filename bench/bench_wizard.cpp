@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
+#include "tests/support/temp_folder.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/qt_front_end.h"
@@ -44,15 +45,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
 
-  const auto image = std::filesystem::temp_directory_path() / "bench-wizard.BiN";
-  stb::CImageBuilder().BlockOfSize(0x00FF0000, "loader", 2000).WriteTo(image.string());
+  const stb::test::TempFolder folder("bench_wizard");
+  const std::string image = folder.Path("image.BiN");
+  stb::CImageBuilder().BlockOfSize(0x00FF0000, "loader", 2000).WriteTo(image);
   stb::sim::SimConfig receiver;
   receiver.faults.silent = true;
   receiver.keepWireInMemory = false;
   CPosixPortCatalog ports(receiver, [] { return std::vector<stb::SerialPortEntry>{}; });
   CQtFrontEnd frontEnd;
   frontEnd.Window().SetFileDialog(
-      [&](const FileDialogRequest&) { return std::optional<std::string>(image.string()); });
+      [&](const FileDialogRequest&) { return std::optional<std::string>(image); });
   {
     CMyPropertySheet sheet(frontEnd.View(), ports);  // the program's own timing
     frontEnd.Attach(&sheet);
@@ -71,6 +73,5 @@ int main(int argc, char** argv) {
     Click(frontEnd.Window(), stb::kBtnCancel);
     frontEnd.Attach(nullptr);
   }
-  std::filesystem::remove(image);
   return 0;
 }

@@ -8,11 +8,9 @@
 // one core, since it spends the run waiting for the line.
 // Usage: bench_protocol
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -24,6 +22,7 @@
 #include "run/upgrade_worker.h"
 #include "sim/sim_receiver.h"
 #include "state/upgrade_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -69,9 +68,7 @@ void Report(const char* what, double wall, double wireBytes, double cpu) {
 }  // namespace
 
 int main() {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("bench_protocol-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const stb::test::TempFolder dir("bench_protocol");
 
   stb::sim::SimConfig config;
   config.flashType = 5;
@@ -93,7 +90,7 @@ int main() {
                          .BlockOfSize(stb::ComplementId(0x02, 1), "fonts", 16 * 1024, 3)
                          .BlockOfSize(stb::ComplementId(0x03, 1), "settings", 8 * 1024, 4)
                          .Build();
-  const std::string imagePath = (dir / "image.bin").string();
+  const std::string imagePath = dir.Path("image.bin");
   std::ofstream(imagePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()),
              static_cast<std::streamsize>(image.size()));
@@ -121,7 +118,7 @@ int main() {
   // (b) Dump: the flash now holds the image's 96 KiB and 32 KiB erased.
   sheet.m_Page1.m_bUpgradeMode = 0;
   sheet.m_Page1.m_bDumpMode = 1;
-  sheet.m_Page1.m_strPath = (dir / "dump.bin").string();
+  sheet.m_Page1.m_strPath = dir.Path("dump.bin");
   if (stb::PrepareDumpFile(sheet) != 1) return 1;
   cpu = ThreadCpuSeconds();
   start = Clock::now();
@@ -141,6 +138,5 @@ int main() {
   }
   Report("dump", wall, moved, ThreadCpuSeconds() - cpu);
 
-  fs::remove_all(dir);
   return 0;
 }

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The Windows build, tested from Linux under wine (the `windows` stage of scripts/test.sh):
+#  1. the core's unit tests as .exe programs, and the serial port's contract suite on the Win32
+#     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
+#     tests/serial/null_modem, mapped to COM5 and COM6);
+#  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
+#     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
+#     and against the receiver's own flash file; the bytes on the wire are compared with those of
+#     the Linux stbflash doing the same;
+#  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
+#  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver.
+# Ends with "windows: N passed, N failed" and fails when anything did.
+# Usage: scripts/test-windows.sh [WINDOWS_BUILD_DIR (build-win)] [LINUX_BUILD_DIR (build)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+win=${1:-build-win}
+native=${2:-build}
+
+bash scripts/build-windows.sh "$win" -DSTB_BUILD_BENCH=ON
+cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$native" -j "$(nproc)" --target stbsim stbflash stbmkimage null_modem
+
+export WINEPREFIX=$repo/$win/wine
+export WINEDEBUG=-all
+work=$repo/$win/test-windows  # traces, dumps and outputs of the last run, kept for a look
+rm -rf "$work"
+mkdir -p "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true  # the wine server of this prefix only
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: runs the command, counts and prints the outcome
+  local name=$1
+  shift
+  if "$@"; then
+    echo "PASS $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# First line of a file, once a program has written it (at most 5 s).
+first_line() {
+  for _ in $(seq 50); do
+    [[ -s $1 ]] && break
+    sleep 0.1
+  done
+  head -n 1 "$1"
+}
+
+# map_ports COMn=/dev/pts/N...: wine's device manager reads the port map when the wine server
+# starts, so the server of this prefix is restarted afterwards; the map is then checked.
+map_ports() {
+  local pair
+  for pair in "$@"; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f \
+      </dev/null >/dev/null 2>&1
+  done
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1  # starts the server and its device manager again
+  for pair in "$@"; do
+    local link=$WINEPREFIX/dosdevices/$(tr '[:upper:]' '[:lower:]' <<<"${pair%%=*}")
+    if [[ $(readlink "$link") != "${pair#*=}" ]]; then
+      echo "windows: ${pair%%=*} is not mapped to ${pair#*=} ($link -> $(readlink "$link"))" >&2
+      exit 1
+    fi
+  done
+}
+
+# A new prefix takes about 13 s; its registry keeps the port map between the steps below. It is
+# made without the .NET and HTML engines, which wine would offer to download (there is no
+# network) and which no program of ours uses.
+[[ -f $WINEPREFIX/system.reg ]] || WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+# run_exe PROGRAM.exe ARGS...: under wine with the mapped ptys set up again. The time limit keeps
+# a run that never meets its receiver (the handshake is retried until Ctrl-C) from holding CI.
+run_exe() {
+  timeout 300 bash scripts/wine-run.sh "$@" </dev/null
+}
+
+echo "== the lines: a null-modem pair on COM5 and COM6, simulated receivers on COM7 and COM8"
+"$native/tests/serial/null_modem" >"$work/null_modem.out" </dev/null &
+pids+=($!)
+read -r line_a line_b <<<"$(first_line "$work/null_modem.out")"
+"$native/image/tools/stbmkimage" "$work/sample.bin" >/dev/null
+# start_receiver NAME: a fresh simulated receiver with its own flash file; sets $receiver.
+start_receiver() {
+  "$native/sim/stbsim" --flash-type 12 --flash "$work/$1-flash.bin" >"$work/$1-sim.out" 2>&1 \
+    </dev/null &
+  pids+=($!)
+  receiver=$(first_line "$work/$1-sim.out")
+}
+start_receiver windows
+windows_receiver=$receiver
+start_receiver cancel
+cancel_receiver=$receiver
+map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver"
+echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_receiver"
+
+echo "== unit tests and serial backend tests (.exe under wine)"
+check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
+  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
+
+echo "== end to end against the simulated receiver on COM7"
+# Every byte of one direction of a wire trace, in order, without times and port names (the
+# Windows build writes its text files with CRLF line ends).
+wire_bytes() {  # wire_bytes TRACE '>'|'<'
+  tr -d '\r' <"$1" |
+    awk -v dir="$2" '!/^#/ && $3 == dir { for (i = 4; i <= NF; ++i) printf "%s ", $i } END { print "" }'
+}
+
+export STB_WINE_PTYS=$windows_receiver
+run_exe "$win/cli/stbflash.exe" ports >"$work/ports.out"
+check "stbflash.exe ports lists COM5 to COM8 in order" \
+  grep -q 'COM5 COM6 COM7 COM8' <(awk '$2 ~ /^COM/ { printf "%s ", $2 }' "$work/ports.out")
+check "stbflash.exe upgrade --port COM7 --type allcode" \
+  run_exe "$win/cli/stbflash.exe" upgrade --port COM7 --type allcode --trace "$work/windows-upgrade.trace" "$work/sample.bin"
+check "stbflash.exe dump --port com7 (a lower-case name)" \
+  run_exe "$win/cli/stbflash.exe" dump --port com7 --trace "$work/windows-dump.trace" "$work/windows-dump.bin"
+check "a port typed com7 is named COM7" grep -q ' COM7 < ' "$work/windows-dump.trace"
+check "the dump equals the receiver's flash" cmp "$work/windows-dump.bin" "$work/windows-flash.bin"
+check "stbflash.exe verify: every block sent is in the dump" \
+  run_exe "$win/cli/stbflash.exe" verify "$work/sample.bin" "$work/windows-dump.bin"
+
+start_receiver linux
+"$native/cli/stbflash" upgrade --port "$receiver" --type allcode --trace "$work/linux-upgrade.trace" \
+  "$work/sample.bin" >/dev/null </dev/null
+"$native/cli/stbflash" dump --port "$receiver" --trace "$work/linux-dump.trace" "$work/linux-dump.bin" \
+  >/dev/null </dev/null
+for job in upgrade dump; do
+  for dir in '>' '<'; do
+    check "$job: the same bytes $dir on the wire as the Linux build" \
+      cmp -s <(wire_bytes "$work/windows-$job.trace" "$dir") <(wire_bytes "$work/linux-$job.trace" "$dir")
+  done
+done
+check "both receivers hold the same flash" cmp "$work/windows-flash.bin" "$work/linux-flash.bin"
+
+echo "== Ctrl-C while the blocks are being loaded"
+# Wine turns SIGINT to a console program into its Ctrl-C event.
+export STB_WINE_PTYS=$cancel_receiver
+bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allcode \
+  --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
+runner=$!
+for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
+  (($(wc -l <"$work/cancel.trace" 2>/dev/null || echo 0) > 400)) && break
+  sleep 0.1
+done
+program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
+[[ -n $program ]] && kill -INT "$program"
+status=0
+wait "$runner" || status=$?
+check "Ctrl-C: exit code 130 (was $status)" test "$status" -eq 130
+check "Ctrl-C: the run says it stopped" grep -q "^stopped" "$work/cancel.out"
+# The abort marker went out after the last block bytes, and nothing after it.
+check "Ctrl-C: the transfer ends with the abort marker" \
+  grep -q '4E 45 47 53 5F 4D 55 4B $' <(wire_bytes "$work/cancel.trace" '>')
+
+echo "== CPU while waiting for a silent receiver (bench_serial_win32 on COM5, COM6 silent)"
+# The wine server does the waiting on the device for the program: its CPU counts too.
+server=""
+for pid in $(pgrep -x wineserver64 || true); do
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server=$pid; fi
+done
+server_ticks() { [[ -n $server ]] && awk '{ print $14 + $15 }' "/proc/$server/stat" || echo 0; }
+before=$(server_ticks)
+start_ns=$(date +%s%N)
+check "bench_serial_win32 ran" env STB_WINE_PTYS="$line_a $line_b" \
+  timeout 120 bash scripts/wine-run.sh "$win/bench/bench_serial_win32.exe" COM5 COM6 5 20
+elapsed_s=$(awk -v ns=$(($(date +%s%N) - start_ns)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+awk -v t=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" -v s="$elapsed_s" -v found="$server" \
+  'BEGIN { if (found == "") print "wine server: not found";
+           else printf "wine server: %.2f s CPU over the %s s of the benchmark\n", t / hz, s }'
+
+echo
+echo "windows: $passed passed, $failed failed"
+((failed == 0))
