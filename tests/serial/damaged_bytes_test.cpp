@@ -1,9 +1,9 @@
-// Bytes that arrive damaged (parity or framing errors, breaks): the terminal layer marks them,
-// the port unmarks them, and the read that meets one fails there, saying so.
+// Bytes that arrive damaged (parity or framing errors, breaks) on POSIX: the terminal layer marks
+// them and the backend unmarks them. What the port does with one, on every backend, is part of its
+// contract (serial_port_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "serial/marked_input.h"
 #include "serial/serial_port.h"
@@ -56,67 +56,6 @@ TEST(MarkedInput, GoodBytesComeBackAndEachDamagedOneIsReportedInItsPlace) {
             "b");
   // Taken one byte at a time, nothing changes.
   EXPECT_EQ(Unmarked(P{"ab" + mark + "X\xFF\xFF"}, 1), "ab!\xFF");
-}
-
-class DamageOnPty : public ::testing::Test {
- protected:
-  void SetUp() override {
-    port.SetPollLength(1us);
-    ASSERT_EQ(port.Open(peer.Device(), 115200), 1) << port.LastOpenErrorText();
-    peer.MarkDamagedBytes();
-  }
-  PtyPeer peer;
-  CSerialPort port;
-};
-
-TEST_F(DamageOnPty, ADamagedByteFailsTheReadThatMeetsItAndOnlyThatByteIsLost) {
-  peer.Send(
-      std::string("AB\xFF\x00"
-                  "CDE",
-                  7));
-  char buffer[8] = {};
-  EXPECT_EQ(port.ReadExact(buffer, 5, 2000000), 0);
-  EXPECT_EQ(std::string(buffer, 2), "AB");
-  EXPECT_EQ(port.LastFailure(),
-            "2 of 5 bytes came (41 42), then a byte with a parity or "
-            "framing error");
-  EXPECT_EQ(port.ReadExact(buffer, 2, 2000000), 1) << "the bytes after it stay queued";
-  EXPECT_EQ(std::string(buffer, 2), "DE");
-  EXPECT_EQ(port.Counts().damaged, 1u);
-  EXPECT_EQ(port.Counts().good, 4u);
-
-  // Byte by byte with a budget each: the same.
-  peer.Send(std::string("x\xFF\x00yz", 5));
-  EXPECT_EQ(port.ReadEach(buffer, 3, 2000000), 1);
-  EXPECT_EQ(port.ReadExact(buffer, 1, 2000000), 1);
-  EXPECT_EQ(buffer[0], 'z');
-}
-
-TEST_F(DamageOnPty, AnEchoThatArrivesDamagedFailsTheSendAndADrainSkipsDamage) {
-  peer.Answer([](char c) {
-    return c == 'b' ? std::string(
-                          "\xFF\x00"
-                          "b",
-                          3)
-                    : std::string(1, c);
-  });
-  EXPECT_EQ(port.SendEchoed("abc", 3, 2000000), 0);
-  EXPECT_EQ(port.LastFailure(),
-            "the echo of 'b' (0x62): a byte came with a parity or framing error");
-  peer.Stop();
-
-  // What a drain reads is thrown away anyway: damage does not stop it early.
-  peer.Send(
-      std::string("12\xFF\x00"
-                  "3"
-                  "45",
-                  7));
-  ASSERT_TRUE(test::WaitQueued(port, 7));
-  char scratch[64];
-  int drained = 0;
-  for (int n; (n = port.ReadAvailable(scratch, sizeof scratch)) > 0;) drained += n;
-  EXPECT_EQ(drained, 4);
-  EXPECT_EQ(port.QueuedBytes(), 0);
 }
 
 TEST(DamageOnPlainPty, BytesThatLookLikeAMarkAreDataWhenTheTerminalLayerMarks) {
