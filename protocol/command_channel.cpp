@@ -57,7 +57,10 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
   RunControl& run = sheet.m_Run;
   // The line as the reasons of a failure name it: "move 33554432 4096".
   std::string line = word;
-  for (const std::uint32_t arg : args) line += " " + std::to_string(arg);
+  for (const std::uint32_t arg : args) {
+    line += ' ';
+    line += std::to_string(arg);
+  }
   const std::string echoed = "the echo of \"" + line + "\"";
 
   if (waitingDrain)
