@@ -25,7 +25,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
     : m_index(index),
       m_settings(std::move(settings)),
       m_display(display),
-      m_view(display, index, loop, m_sheet.m_Port, m_settings.question) {
+      m_view(display, index, loop, m_settings.question) {
   m_view.Phases().SetOutput(m_settings.json, m_settings.port.device);
   m_sheet.m_pView = &m_view;
   m_sheet.m_Run.SetTiming(m_settings.timing);
@@ -74,6 +74,7 @@ int CStation::PrepareDump(const std::string& output) {
 void CStation::Start() {
   if (!m_firstStart) m_firstStart = Clock::now();
   m_view.NewRun();
+  m_failureReason.clear();
   // What page 2's activation does before it posts WM_START_WORKER.
   m_view.SetText(kIdcLoadLabel, text::kUnloading);
   m_sheet.m_Page2.m_bTransferring = 0;
@@ -140,6 +141,8 @@ void CStation::OnRunEnded() {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
   }
+  m_failureReason = FailureReason();
+  m_display.Message(m_index, ProgramMessageLine(m_failureReason));
   Finish(m_view.Seen() == MessageSeen::PortNotOpened ? kExitUsage : kExitFailed);
 }
 
@@ -183,6 +186,20 @@ void CStation::StopNow() {
   m_display.EndBar(m_index);
 }
 
+// Besides the page text, one line says why the run failed: the phase, what it waited for and what
+// came. A phase that refused to go on with a message of its own is named with that message.
+std::string CStation::FailureReason() {
+  std::string reason = m_sheet.m_Failure.Text();
+  if (reason.empty()) {
+    const std::string phase = m_sheet.m_Failure.Phase();
+    const std::string message = m_view.LastMessage();
+    reason = (phase.empty() ? std::string("run") : phase) + ": " +
+             (message.empty() ? std::string("failed") : message);
+  }
+  std::replace(reason.begin(), reason.end(), '\n', ' ');  // one line
+  return reason;
+}
+
 std::string CStation::Stats() const {
   return Label() + " pauses_us " + std::to_string(m_sheet.m_Run.PausesAsked().count()) +
          " to_receiver " + std::to_string(m_view.m_toReceiver.load()) + " from_receiver " +
@@ -222,7 +239,8 @@ void CStation::WriteResult() {
   const bool ok = exitCode == kExitOk;
   std::optional<std::string> message;  // null for a success
   if (!ok) {
-    const std::string last = m_view.LastMessage();
+    // The run's reason line when a run failed; the message that refused it when none started.
+    const std::string last = m_failureReason.empty() ? m_view.LastMessage() : m_failureReason;
     message = exitCode >= 128 ? "stopped" : last.empty() ? "the run failed" : last;
   }
   const double seconds =

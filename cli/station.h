@@ -71,6 +71,7 @@ class CStation {
   void OnTransferDone();
   void OnBurnDone();
   void OnRunEnded();
+  std::string FailureReason();
   void Finish(int exitCode);
   void WriteResult();
   void StopNow();
@@ -92,6 +93,7 @@ class CStation {
   std::string m_image;
   std::optional<std::string> m_imageSha256;
   std::string m_type;
+  std::string m_failureReason;  // the last failed run's reason line
 };
 
 }  // namespace stb::cli

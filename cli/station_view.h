@@ -15,10 +15,6 @@
 #include "cli/phase_events.h"
 #include "cli/progress_display.h"
 
-namespace stb {
-class CSerialPort;
-}
-
 namespace stb::cli {
 
 // How the block-list question is answered.
@@ -34,8 +30,7 @@ enum class MessageSeen { None, PortNotOpened };
 
 class CStationView final : public IWizardView {
  public:
-  CStationView(CProgressDisplay& display, int station, CMainLoop& loop, const CSerialPort& port,
-               QuestionPolicy policy);
+  CStationView(CProgressDisplay& display, int station, CMainLoop& loop, QuestionPolicy policy);
 
   void ShowControl(int id, bool show) override;
   void SetText(int id, std::string_view text) override;
@@ -54,7 +49,7 @@ class CStationView final : public IWizardView {
   void Cancel();
 
   MessageSeen Seen() const { return m_seen.load(); }
-  // The last message line of the current run (empty when none); NewRun() forgets it.
+  // The text of the last message box of the current run (empty when none); NewRun() forgets it.
   std::string LastMessage();
   void NewRun();
   // The phases as --json objects, when asked for.
@@ -70,7 +65,6 @@ class CStationView final : public IWizardView {
   CProgressDisplay& m_display;
   const int m_station;
   CMainLoop& m_loop;
-  const CSerialPort& m_port;
   const QuestionPolicy m_policy;
   std::atomic<MessageSeen> m_seen{MessageSeen::None};
 

@@ -82,7 +82,9 @@ TEST_F(CliTest, JsonUpgradeGivesPhasesAndOneResultPerStation) {
   const json& failed = results[bad.DevicePath()];
   EXPECT_EQ(failed.at("ok"), false);
   EXPECT_EQ(failed.at("exit"), 1);
-  EXPECT_NE(failed.at("message").get<std::string>().find("Burn Flash error"), std::string::npos);
+  const std::string reason = failed.at("message");
+  EXPECT_NE(reason.find("00A1B2"), std::string::npos) << "the receiver's error address: " << reason;
+  EXPECT_NE(run.err.find(reason), std::string::npos) << "the reason line of the error stream";
 
   std::vector<std::string> phases;
   for (const json& p : Events(objects, "phase"))
