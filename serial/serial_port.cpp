@@ -173,13 +173,14 @@ Taken TakeReceived(Op& op, Impl& impl, std::uint8_t* out, std::size_t max) {
 
 // `missing` bytes are still to come and what was queued has just been read: they follow at the
 // line's pace, one character time apart, so rather than waking for each of them (thousands of
-// wake-ups a second during a dump), wait until the last could have arrived. The wait is at most
-// 10 ms (a line faster than its rate, such as a pseudo-terminal, loses no more than that), never
-// passes the deadline, and gives way at once to a Close or Reserve from another thread (false
-// then); bytes that come later than the line's pace are simply waited for again.
+// wake-ups a second during a dump), wait until the last could have arrived: a 1 KiB dump block
+// then costs a few wake-ups. The wait is at most 100 ms (about what a 1 KiB block takes at
+// 115200 baud; at lower rates it ends sooner than the block), never passes the deadline, and gives
+// way at once to a Close or Reserve from another thread (false then); bytes that come later than
+// the line's pace are simply waited for again.
 template <typename Impl>
 bool LetTheRestArrive(Impl& impl, int missing, SerialClock::time_point deadline) {
-  constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(10);
+  constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(100);
   const std::chrono::nanoseconds byteTime(impl.byteNs.load(std::memory_order_relaxed));
   if (byteTime.count() <= 0) return true;
   const auto pause = std::min<std::chrono::nanoseconds>(byteTime * missing, kLongestCoalescing);
