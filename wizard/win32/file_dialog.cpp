@@ -24,8 +24,9 @@ std::wstring Win32Filter(std::string_view filter) {
     filter.remove_prefix(bar + 1);
   }
   std::wstring result;
-  // Text and pattern in pairs, up to the empty text of "||"; a text without a pattern is dropped.
-  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+  // Text and pattern in pairs, up to the empty text of "||"; a text without a pattern ends it too.
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty() && !parts[i + 1].empty();
+       i += 2) {
     result += WideFromUtf8(parts[i]);
     result.push_back(L'\0');
     result += WideFromUtf8(parts[i + 1]);
