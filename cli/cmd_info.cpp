@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/console_view.h"
-#include "protocol/file_choice.h"
+#include "cli/image_argument.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {
@@ -37,7 +37,7 @@ int RunInfo(const std::string& path) {
   CUpgradeState sheet;
   CConsoleView view(std::cout, std::cerr);
   sheet.m_pView = &view;
-  if (ChooseImageFile(sheet, path) != FileChoice::Loaded) return kExitFailed;
+  if (const int chosen = ChooseImageArgument(sheet, path); chosen != kExitOk) return chosen;
   WriteText(stdout, path + ": " + std::to_string(sheet.m_nImageBlocks) +
                         (sheet.m_nImageBlocks == 1 ? " block\n\n" : " blocks\n\n"));
   PrintBlockTable(sheet, stdout);

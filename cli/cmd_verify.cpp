@@ -15,8 +15,8 @@
 #include "cli/console_io.h"
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
-#include "protocol/file_choice.h"
-#include "protocol/upgrade_plan.h"
+#include "cli/image_argument.h"
+#include "cli/message_line.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {
@@ -38,20 +38,17 @@ int RunVerify(const VerifyOptions& options) {
   CUpgradeState sheet;
   CConsoleView view(std::cout, std::cerr);
   sheet.m_pView = &view;
-  if (ChooseImageFile(sheet, options.image) != FileChoice::Loaded) return kExitUsage;
-  sheet.m_Page1.m_strPath = options.image;
-  sheet.m_Page1.m_nType = -1;
-  for (std::size_t i = 0; i < sheet.m_TypeList.size(); ++i)
-    if (sheet.m_TypeList[i].name == options.type) sheet.m_Page1.m_nType = static_cast<int>(i);
-  if (sheet.m_Page1.m_nType < 0 || ApplyUpgradeType(sheet) != 1) {
-    std::fprintf(stderr, "stbflash: the image offers no upgrade type \"%s\"\n",
-                 options.type.c_str());
-    return kExitUsage;
+  if (const int chosen = ChooseImageArgument(sheet, options.image); chosen != kExitOk)
+    return chosen;
+  if (const int chosen = ChooseUpgradeTypeArgument(sheet, options.image, options.type);
+      chosen != kExitOk) {
+    return chosen;
   }
   const auto image = ReadWhole(options.image);
   const auto dump = ReadWhole(options.dump);
   if (!image || !dump) {
-    WriteText(stderr, "stbflash: can not read " + (!image ? options.image : options.dump) + "\n");
+    WriteText(stderr,
+              ProgramMessageLine("can not read " + (!image ? options.image : options.dump)) + "\n");
     return kExitUsage;
   }
 
@@ -59,7 +56,7 @@ int RunVerify(const VerifyOptions& options) {
   const std::vector<SentRange> ranges =
       SentRanges(sheet, image->size(), static_cast<std::uint32_t>(dump->size()), reason);
   if (ranges.empty()) {
-    std::fprintf(stderr, "stbflash: %s\n", reason.c_str());
+    std::cerr << ProgramMessageLine(reason) << '\n';
     return kExitUsage;
   }
   bool all = true;
@@ -85,7 +82,8 @@ void AddVerifyCommand(CLI::App& app, int& exitCode) {
       "where the receiver wrote them");
   auto options = std::make_shared<VerifyOptions>();
   cmd->add_option("-t,--type", options->type,
-                  "the upgrade type that was used: \"allcode\" or \"allcode + bootloader\"")
+                  "the upgrade type that was used, by its name or its position as `stbflash info "
+                  "IMAGE` lists them; a dump can show \"allcode\" and \"allcode + bootloader\"")
       ->capture_default_str();
   cmd->add_option("IMAGE", options->image, "firmware image file")->required();
   cmd->add_option("DUMP", options->dump, "dump file read back from the receiver")->required();

@@ -1,6 +1,7 @@
 #include "cli/console_view.h"
 
 #include "base/ui_ids.h"
+#include "cli/message_line.h"
 
 namespace stb::cli {
 
@@ -25,10 +26,10 @@ void CConsoleView::SetProgressRange(int, int, int) {}
 void CConsoleView::SetProgressPos(int, int) {}
 void CConsoleView::EnableButton(int, bool) {}
 
-int CConsoleView::ShowMessageBox(BoxOwner, std::string_view text, std::string_view,
+int CConsoleView::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
                                  unsigned style) {
   std::lock_guard lock(m_mutex);
-  m_err << text << '\n' << std::flush;
+  m_err << MessageBoxLine(owner, caption, text) << '\n' << std::flush;
   return (style & 0x0Fu) == kMbYesNo ? m_questionAnswer : kIdOk;
 }
 

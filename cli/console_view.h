@@ -1,5 +1,5 @@
-// The command line's view of a run: message-box texts go to the error stream exactly as the
-// wizard would show them, label texts to the output stream. Page controls and buttons have no
+// The command line's view where no station runs (info, verify): message boxes go to the error
+// stream, caption first, label texts to the output stream. Page controls and buttons have no
 // meaning on a console and are not shown. Calls may come from the worker thread.
 #pragma once
 

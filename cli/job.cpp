@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/main_loop.h"
+#include "cli/message_line.h"
 #include "cli/progress_display.h"
 #include "cli/run_stations.h"
 #include "cli/station.h"
@@ -18,6 +19,8 @@
 
 namespace stb::cli {
 namespace {
+
+void Complain(const std::string& text) { WriteText(stderr, ProgramMessageLine(text) + "\n"); }
 
 bool AnyPosition(const std::vector<std::string>& ports) {
   for (const std::string& p : ports)
@@ -63,7 +66,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   if (!options.timing.empty()) {
     const auto parsed = ParseTiming(options.timing);
     if (!parsed) {
-      std::fprintf(stderr, "stbflash: --timing wants POLL_NS/DIVISOR\n");
+      Complain("--timing wants POLL_NS/DIVISOR");
       return kExitUsage;
     }
     timing = *parsed;
@@ -75,7 +78,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (const std::string& argument : options.ports) {
     auto resolved = ResolvePort(argument, found);
     if (auto* error = std::get_if<std::string>(&resolved)) {
-      WriteText(stderr, "stbflash: " + *error + "\n");
+      Complain(*error);
       return kExitUsage;
     }
     ports.push_back(std::get<PortChoice>(std::move(resolved)));
@@ -83,20 +86,21 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (std::size_t i = 0; i < ports.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (ports[i].device == ports[j].device) {
-        std::fprintf(stderr, "stbflash: port %s given twice\n", ports[i].device.c_str());
+        Complain("port " + ports[i].device + " given twice");
         return kExitUsage;
       }
 
   CWireTraceFile trace;
   if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
-    WriteText(stderr, "stbflash: can not write the trace file " + options.tracePath + "\n");
+    Complain("can not write the trace file " + options.tracePath);
     return kExitUsage;
   }
 
   const bool several = ports.size() > 1;
+  CConsoleEvents events;
   CProgressDisplay display(stdout, stderr,
                            {IsTerminal(StdStream::Out), options.quiet, TerminalColumns()});
-  CConsoleEvents events;
+  display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
   std::vector<std::unique_ptr<CStation>> stations;
   for (const PortChoice& port : ports) {
@@ -117,8 +121,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
   if (!trace.Close()) {
-    WriteText(stderr,
-              "stbflash: the trace file " + options.tracePath + " could not be written in full\n");
+    Complain("the trace file " + options.tracePath + " could not be written in full");
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   return exitCode;

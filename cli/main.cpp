@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_io.h"
+#include "cli/message_line.h"
 
 int main(int argc, char** argv) {
   const stb::cli::CConsoleSetup console;
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   // Options are written "--port" on every system; "/x" is a path (wine passes Linux paths so).
   app.allow_windows_style_options(false);
+  // Usage errors take the form of every other message (subcommands inherit it).
+  app.failure_message([](const CLI::App* command, const CLI::Error& e) {
+    return stb::cli::ProgramMessageLine(CLI::FailureMessage::simple(command, e));
+  });
   int exitCode = stb::cli::kExitOk;
   stb::cli::AddInfoCommand(app, exitCode);
   stb::cli::AddPortsCommand(app, exitCode);

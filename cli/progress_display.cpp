@@ -20,6 +20,11 @@ std::string Fixed(double value, int decimals) {
 CProgressDisplay::CProgressDisplay(std::FILE* out, std::FILE* err, Options options)
     : m_out(out), m_err(err), m_options(options) {}
 
+void CProgressDisplay::SetWake(std::function<void()> wake) {
+  std::lock_guard lock(m_mutex);
+  m_wake = std::move(wake);
+}
+
 int CProgressDisplay::AddStation(std::string prefix) {
   std::lock_guard lock(m_mutex);
   m_stations.push_back(Station{std::move(prefix), {}});
@@ -93,6 +98,13 @@ void CProgressDisplay::DrawBars() {
   WriteText(m_out, block);
   std::fflush(m_out);
   m_drawnLines = lines;
+  m_lastDraw = Clock::now();
+}
+
+bool CProgressDisplay::AnyLiveBar() const {
+  if (!m_options.live || m_options.quiet) return false;
+  return std::any_of(m_stations.begin(), m_stations.end(),
+                     [](const Station& s) { return s.bar.active; });
 }
 
 void CProgressDisplay::Line(int station, std::string_view text) {
@@ -108,13 +120,19 @@ void CProgressDisplay::Message(int station, std::string_view text) {
 
 void CProgressDisplay::StartBar(int station, std::string phase,
                                 const std::atomic<std::uint64_t>* bytes) {
-  std::lock_guard lock(m_mutex);
-  Bar& bar = m_stations.at(static_cast<std::size_t>(station)).bar;
-  bar = Bar{true, std::move(phase), bytes, bytes ? bytes->load() : 0, Clock::now(), 0, 0};
-  if (m_options.live && !m_prompting) {
-    ClearBars();
-    DrawBars();
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(m_mutex);
+    Bar& bar = m_stations.at(static_cast<std::size_t>(station)).bar;
+    bar = Bar{true, std::move(phase), bytes, bytes ? bytes->load() : 0, Clock::now(), 0, 0};
+    if (!m_options.live || m_options.quiet) return;
+    if (!m_prompting) {
+      ClearBars();
+      DrawBars();
+    }
+    wake = m_wake;
   }
+  if (wake) wake();
 }
 
 void CProgressDisplay::SetPercent(int station, int percent) {
@@ -140,16 +158,17 @@ void CProgressDisplay::EndBar(int station) {
                    Measures(s.bar) + "\n");
 }
 
-bool CProgressDisplay::HasLiveBars() const {
+std::optional<std::chrono::milliseconds> CProgressDisplay::UntilRedraw() const {
   std::lock_guard lock(m_mutex);
-  if (!m_options.live || m_options.quiet) return false;
-  return std::any_of(m_stations.begin(), m_stations.end(),
-                     [](const Station& s) { return s.bar.active; });
+  // A prompt keeps the bars away until it is answered; its end draws them again.
+  if (m_prompting || !AnyLiveBar()) return std::nullopt;
+  const auto left = m_lastDraw + kRedrawInterval - Clock::now();
+  return std::chrono::ceil<std::chrono::milliseconds>(std::max(left, Clock::duration::zero()));
 }
 
 void CProgressDisplay::Tick() {
   std::lock_guard lock(m_mutex);
-  if (m_prompting) return;
+  if (m_prompting || !AnyLiveBar() || Clock::now() < m_lastDraw + kRedrawInterval) return;
   ClearBars();
   DrawBars();
 }

@@ -1,8 +1,8 @@
 // What the command line shows while stations run: checklist lines and phase progress on the
 // output stream, messages on the error stream.
 //
-// On a terminal ("live") every running phase has a bar line at the bottom, redrawn in place at
-// most ten times a second by Tick(); other lines scroll above the bars. Otherwise ("plain")
+// On a terminal ("live") every running phase has a bar line at the bottom, redrawn in place by
+// Tick() at most ten times a second; other lines scroll above the bars. Otherwise ("plain")
 // progress is a line at every 10 %. --quiet keeps only the messages. Calls may come from any
 // thread; output of several stations never interleaves within a line.
 #pragma once
@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,14 @@ class CProgressDisplay {
     bool quiet = false;
     int columns = 80;
   };
+  // Live bars are redrawn this often at most.
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
   CProgressDisplay(std::FILE* out, std::FILE* err, Options options);
+
+  // Called, on the thread that starts it, when a live bar starts: the main thread, which may be
+  // waiting without a time limit, must begin its redraw ticks.
+  void SetWake(std::function<void()> wake);
 
   // A station's lines begin with prefix (empty when only one station runs).
   int AddStation(std::string prefix);
@@ -40,8 +49,9 @@ class CProgressDisplay {
   // Ends the station's bar (if any) with a closing line: percent, bytes, time and rate.
   void EndBar(int station);
 
-  bool HasLiveBars() const;
-  // Redraws the live bars; the main thread calls it about every 100 ms while HasLiveBars().
+  // While live bars run: how long until their next redraw is due (zero when it is); else nothing.
+  std::optional<std::chrono::milliseconds> UntilRedraw() const;
+  // Redraws the live bars when their redraw is due; the main thread calls it whenever it wakes.
   void Tick();
 
   // A question typed at the terminal: the bars step aside and other output waits until it is
@@ -76,13 +86,16 @@ class CProgressDisplay {
   void Write(std::FILE* to, const std::string& text);
   void ClearBars();
   void DrawBars();
+  bool AnyLiveBar() const;
 
   mutable std::mutex m_mutex;
   std::FILE* m_out;
   std::FILE* m_err;
   Options m_options;
   std::vector<Station> m_stations;
+  std::function<void()> m_wake;
   int m_drawnLines = 0;
+  Clock::time_point m_lastDraw;  // of the bars
   bool m_prompting = false;
   std::vector<std::pair<std::FILE*, std::string>> m_held;  // output waiting for a prompt's answer
 };

@@ -11,17 +11,14 @@ namespace {
 
 using Clock = CStation::Clock;
 
-// Live bars are redrawn this often; nothing else wakes the main thread on a timer.
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
 bool AllFinished(const std::vector<std::unique_ptr<CStation>>& stations) {
   return std::all_of(stations.begin(), stations.end(), [](const auto& s) { return s->Finished(); });
 }
 
 std::optional<std::chrono::milliseconds> NextTimeout(
     const std::vector<std::unique_ptr<CStation>>& stations, const CProgressDisplay& display) {
-  std::optional<std::chrono::milliseconds> timeout;
-  if (display.HasLiveBars()) timeout = kRedrawInterval;
+  // Only the live bars' redraw and a next run's start wake the main thread on a timer.
+  std::optional<std::chrono::milliseconds> timeout = display.UntilRedraw();
   const Clock::time_point now = Clock::now();
   for (const auto& s : stations) {
     const auto due = s->NextStart();
@@ -43,39 +40,42 @@ class CQuestions {
     while (!Asking() && !m_waiting.empty()) {
       const int station = m_waiting.front();
       m_waiting.pop_front();
-      if (stations[static_cast<std::size_t>(station)]->Finished()) continue;
+      if (At(stations, station).Finished()) continue;
       m_asking = station;
-      display.BeginPrompt(
-          station, stations[static_cast<std::size_t>(station)]->View().Question() + " (y/N) ");
+      display.BeginPrompt(station, At(stations, station).View().Question() + " (y/N) ");
     }
   }
 
   void TakeInput(CConsoleEvents& events, const std::vector<std::unique_ptr<CStation>>& stations,
                  CProgressDisplay& display) {
+    if (!Asking()) return;
     bool ended = false;
     const std::optional<std::string> line = events.TakeInputLine(ended);
     if (!line && !ended) return;
     const bool yes = line && !line->empty() && (line->front() == 'y' || line->front() == 'Y');
     display.EndPrompt(/*lineEnded=*/!ended);
-    stations[static_cast<std::size_t>(m_asking)]->View().Answer(yes ? kIdYes : kIdNo);
+    At(stations, m_asking).View().Answer(yes ? kIdYes : kIdNo);
     m_asking = kNobody;
   }
 
   // A station stopped while its question was on the terminal.
   void DropFinished(const std::vector<std::unique_ptr<CStation>>& stations,
                     CProgressDisplay& display) {
-    if (Asking() && stations[static_cast<std::size_t>(m_asking)]->Finished()) {
+    if (Asking() && At(stations, m_asking).Finished()) {
       display.EndPrompt(/*lineEnded=*/false);
       m_asking = kNobody;
     }
   }
 
  private:
-  // The station whose question is on the terminal. (An int rather than an optional: GCC 12 warns
-  // of an uninitialised optional here at -O3, wrongly.)
   static constexpr int kNobody = -1;
+
+  static CStation& At(const std::vector<std::unique_ptr<CStation>>& stations, int station) {
+    return *stations[static_cast<std::size_t>(station)];
+  }
+
   std::deque<int> m_waiting;
-  int m_asking = kNobody;
+  int m_asking = kNobody;  // the station whose question is on the terminal
 };
 
 }  // namespace
@@ -113,7 +113,7 @@ int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoo
     questions.DropFinished(stations, display);
     const Clock::time_point now = Clock::now();
     for (const auto& s : stations) s->OnTime(now);
-    if (display.HasLiveBars()) display.Tick();
+    display.Tick();
   }
 
   display.Finish();

@@ -1,16 +1,15 @@
 #include "cli/station.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
 #include "cli/commands.h"
+#include "cli/image_argument.h"
+#include "cli/message_line.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
-#include "protocol/file_choice.h"
-#include "protocol/upgrade_plan.h"
 #include "run/upgrade_worker.h"
 
 namespace stb::cli {
@@ -18,22 +17,6 @@ namespace {
 
 // After a successful burn the wizard reboots the receiver and starts the next run this much later.
 constexpr unsigned kNextReceiverPauseMs = 5000;
-
-bool AllDigits(const std::string& s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// TYPE: an entry of the upgrade-type list by its name, or by its position in that list.
-int TypePosition(const std::vector<UpgradeTypeEntry>& types, const std::string& type) {
-  for (std::size_t i = 0; i < types.size(); ++i)
-    if (types[i].name == type) return static_cast<int>(i);
-  if (AllDigits(type) && type.size() < 4) {
-    const int position = std::stoi(type);
-    if (position < static_cast<int>(types.size())) return position;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -63,15 +46,8 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type) 
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 1;
   page1.m_bDumpMode = 0;
-  if (ChooseImageFile(m_sheet, image) != FileChoice::Loaded) return kExitUsage;
-  page1.m_strPath = image;
-  page1.m_nType = TypePosition(m_sheet.m_TypeList, type);
-  if (page1.m_nType < 0) {
-    m_display.Message(m_index, "stbflash: the image offers no upgrade type \"" + type +
-                                   "\" (see stbflash info " + image + ")");
-    return kExitUsage;
-  }
-  return ApplyUpgradeType(m_sheet) == 1 ? kExitOk : kExitUsage;
+  if (const int chosen = ChooseImageArgument(m_sheet, image); chosen != kExitOk) return chosen;
+  return ChooseUpgradeTypeArgument(m_sheet, image, type);
 }
 
 int CStation::PrepareDump(const std::string& output) {
@@ -159,9 +135,8 @@ void CStation::Cancel(int exitCode) {
   m_cancelCode = exitCode;
   if (m_burning) {
     if (!m_cancelPending) {
-      m_display.Message(m_index,
-                        "stbflash: the flash is being written and can not be interrupted; "
-                        "stopping when it ends");
+      m_display.Message(m_index, ProgramMessageLine("the flash is being written and can not be "
+                                                    "interrupted; stopping when it ends"));
     }
     m_cancelPending = true;
     return;

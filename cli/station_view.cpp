@@ -2,13 +2,11 @@
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "cli/message_line.h"
 #include "serial/serial_port.h"
 
 namespace stb::cli {
 namespace {
-
-// The caption of the application's own message boxes: the program's name.
-constexpr std::string_view kApplicationTitle = "stbflash";
 
 constexpr std::string_view kPortCheckStep = "port check: ";
 constexpr std::string_view kInfoStep = "receiver information: ";
@@ -108,9 +106,7 @@ void CStationView::EnableButton(int id, bool enable) {
 
 int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
                                  unsigned style) {
-  const std::string_view shownCaption =
-      owner == BoxOwner::Application || caption.empty() ? kApplicationTitle : caption;
-  const std::string message = std::string(shownCaption) + ": " + std::string(text);
+  const std::string message = MessageBoxLine(owner, caption, text);
   if ((style & 0x0Fu) != kMbYesNo) {
     m_display.Message(m_station, message);
     if (text == text::kCanNotOpenSerialPort) {

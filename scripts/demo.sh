@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTB_BUILD_WIZARD=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target stbflash stbmkimage stbsim
+# The project's whole configuration (scripts/test.sh builds the rest in the same folder); only the
+# programs the job needs are built here.
+bash scripts/build.sh build -- stbflash stbmkimage stbsim
 
 work=$(mktemp -d)
 sim_pid=""

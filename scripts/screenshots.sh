@@ -6,11 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 dir=${1:-build}
-# A folder configured before keeps its settings.
-if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$dir" --target stbflash-wizard
+bash scripts/build.sh "$dir" -- stbflash-wizard
 mkdir -p docs/wizard
 # -a: a free display number; the screen is deep enough for the pictures' colours.
 xvfb-run -a -s "-screen 0 1024x768x24" "$dir/wizard/stbflash-wizard" --screenshot-dir docs/wizard

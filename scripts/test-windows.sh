@@ -25,8 +25,7 @@ win=${1:-build-win}
 native=${2:-build}
 
 bash scripts/build-windows.sh "$win" -DSTB_BUILD_BENCH=ON
-cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j "$(nproc)" --target stbsim stbflash stbmkimage null_modem
+bash scripts/build.sh "$native" -- stbsim stbflash stbmkimage null_modem
 
 export WINEPREFIX=$repo/$win/wine
 export WINEDEBUG=-all

@@ -72,7 +72,7 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
        {"dump", "--port", "999", m_dir.Path("d.bin")},
        2,
        "stbflash: no port at position 999"},
-      {"no port", nullptr, {"dump", m_dir.Path("d.bin")}, 2, "--port is required"},
+      {"no port", nullptr, {"dump", m_dir.Path("d.bin")}, 2, "stbflash: --port is required"},
       {"burn error",
        [](sim::SimConfig& c) {
          c.faults.burnError = sim::BurnError{4, "00A1B2"};

@@ -1,8 +1,14 @@
 #include "tests/cli/stbflash_process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +39,70 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& args) {
 
 }  // namespace
 
-CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const std::string& folder)
-    : CStbflashProcess(args, folder, NextTag()) {}
+// The master side of a pseudo-terminal, read on a thread of its own until the program's side is
+// closed (read then fails with EIO): a terminal whose output nobody reads would stop the program
+// once its buffer is full.
+class CStbflashProcess::CScreen {
+ public:
+  CScreen() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool ready = m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0;
+    EXPECT_TRUE(ready) << "no pseudo-terminal";
+    if (ready) m_device = ptsname(m_master);
+  }
+  ~CScreen() {
+    Finish();
+    if (m_master >= 0) close(m_master);
+  }
+  CScreen(const CScreen&) = delete;
+  CScreen& operator=(const CScreen&) = delete;
+
+  const std::string& Device() const { return m_device; }
+  // Starts reading once the program has the terminal open.
+  void StartReading() {
+    if (m_master >= 0) m_reader = std::thread([this] { Read(); });
+  }
+  // Everything the program wrote, once it has ended.
+  std::string Finish() {
+    if (m_reader.joinable()) m_reader.join();
+    return m_text;
+  }
+
+ private:
+  void Read() {
+    char bytes[4096];
+    for (;;) {
+      const ssize_t n = read(m_master, bytes, sizeof bytes);
+      if (n > 0) {
+        m_text.append(bytes, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;
+      }
+    }
+  }
+
+  int m_master = -1;
+  std::string m_device;
+  std::thread m_reader;
+  std::string m_text;
+};
 
 CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
-                                   const std::string& tag)
-    : m_outPath(folder + "/stdout-" + tag + ".txt"),
+                                   Output output)
+    : CStbflashProcess(args, folder, NextTag(),
+                       output == Output::Terminal ? std::make_unique<CScreen>() : nullptr) {}
+
+CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                                   const std::string& tag, std::unique_ptr<CScreen> screen)
+    : m_pScreen(std::move(screen)),
+      m_outPath(m_pScreen ? m_pScreen->Device() : folder + "/stdout-" + tag + ".txt"),
       m_errPath(folder + "/stderr-" + tag + ".txt"),
       m_child(CommandLine(args), ChildStreams{Redirect::Null(), Redirect::ToFile(m_outPath),
-                                              Redirect::ToFile(m_errPath)}) {}
+                                              Redirect::ToFile(m_errPath)}) {
+  if (m_pScreen) m_pScreen->StartReading();
+}
 
 CStbflashProcess::~CStbflashProcess() {
   if (m_child.Running()) Wait(std::chrono::seconds(0));
@@ -58,7 +119,7 @@ Finished CStbflashProcess::Wait(std::chrono::seconds timeout) {
   } else if (exit->signal == 0) {
     finished.exitCode = exit->code;
   }
-  finished.out = ReadAll(m_outPath);
+  finished.out = m_pScreen ? m_pScreen->Finish() : ReadAll(m_outPath);
   finished.err = ReadAll(m_errPath);
   return finished;
 }

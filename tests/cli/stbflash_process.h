@@ -1,8 +1,10 @@
 // Runs the built stbflash as the technician's shell would: its own process, standard input from
-// /dev/null (not a terminal), output and errors captured.
+// /dev/null (not a terminal), output and errors captured. The output goes to a file, or to a
+// pseudo-terminal, where stbflash shows what a technician sees at a console.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,17 @@ namespace stb::cli::test {
 
 struct Finished {
   int exitCode = -1;  // -1 when it did not exit normally in time (it is then killed)
-  std::string out;
+  std::string out;    // on a terminal: every byte written to it, control sequences included
   std::string err;
 };
+
+enum class Output { File, Terminal };
 
 class CStbflashProcess {
  public:
   // Starts STBFLASH_PATH with these arguments; files for its output go in folder.
-  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder);
+  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                   Output output = Output::File);
   ~CStbflashProcess();
   CStbflashProcess(const CStbflashProcess&) = delete;
   CStbflashProcess& operator=(const CStbflashProcess&) = delete;
@@ -29,9 +34,12 @@ class CStbflashProcess {
   Finished Wait(std::chrono::seconds timeout = std::chrono::seconds(30));
 
  private:
-  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
-                   const std::string& tag);
+  class CScreen;  // the pseudo-terminal the output goes to, and what was written to it
 
+  CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
+                   const std::string& tag, std::unique_ptr<CScreen> screen);
+
+  std::unique_ptr<CScreen> m_pScreen;  // null when the output goes to a file
   std::string m_outPath;
   std::string m_errPath;
   stb::test::ChildProcess m_child;

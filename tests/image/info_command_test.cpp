@@ -1,8 +1,12 @@
 // stbflash info, run as the technician runs it: exit code, standard output and error stream.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -43,6 +47,19 @@ Outcome RunStbflash(const test::TempFolder& dir, const std::vector<std::string>&
   return {exit ? exit->code : -1, ReadAll(out), ReadAll(err)};
 }
 
+// A shell command run in a folder of its own (stbmkimage writes where it runs), its output and
+// errors kept in files in logs.
+Outcome RunInFolder(const test::TempFolder& folder, const test::TempFolder& logs,
+                    const std::string& command) {
+  const std::string out = logs.Path("stdout.txt");
+  const std::string err = logs.Path("stderr.txt");
+  const std::string line =
+      "cd '" + folder.Path("") + "' && (" + command + ") >'" + out + "' 2>'" + err + "' </dev/null";
+  const int status = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << line;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+}
+
 TEST(InfoCommand, ListsBlocksAndUpgradeTypes) {
   test::TempFolder dir;
   const std::string path =
@@ -66,26 +83,6 @@ TEST(InfoCommand, ListsBlocksAndUpgradeTypes) {
                          "    0      0  allcode\n"
                          "    1      2  maincode\n"
                          "    2      3  allcode + bootloader\n");
-}
-
-TEST(InfoCommand, RefusedImagesExitOneWithTheMessage) {
-  test::TempFolder dir;
-  const auto bad = CImageBuilder().Block(0x00FF0001u, "loader").WrongCrc().Build();
-  struct Case {
-    std::string path;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {dir.Write("bad.bin", bad), "File format illegal, please check it!\n"},
-      {dir.Write("empty.bin", {}), "File format illegal, please check it!\n"},
-      {dir.Path("missing.bin"), "Can not open file!\n"},
-  };
-  for (const Case& c : cases) {
-    const Outcome run = RunStbflash(dir, {"info", c.path});
-    EXPECT_EQ(run.exitCode, 1) << c.path;
-    EXPECT_EQ(run.err, c.message) << c.path;
-    EXPECT_EQ(run.out, "") << c.path;
-  }
 }
 
 TEST(InfoCommand, WrongCommandLinesExitTwo) {
@@ -117,6 +114,45 @@ TEST(SampleImage, IsValidAndHoldsOneBlockBack) {
   LoadImageBlocks(path, n, table);
   // Every block but one, and "allcode + bootloader".
   EXPECT_EQ(BuildUpgradeTypes(table, n).size(), static_cast<std::size_t>(n));
+}
+
+// stbmkimage takes its arguments as a program does: options are options, never file names, and
+// a bad command line writes nothing.
+TEST(SampleImage, ArgumentsAreOptionsOrTheOutput) {
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string out;                 // the start of the output stream
+    std::string err;                 // the start of the error stream
+    std::vector<std::string> files;  // what the run leaves in its folder
+  };
+  const std::string usage = "usage: stbmkimage ";
+  const std::vector<Case> cases = {
+      {"--help", 0, usage, "", {}},
+      {"-h", 0, usage, "", {}},
+      {"", 2, "", "stbmkimage: OUTPUT is missing\n" + usage, {}},
+      {"--bogus", 2, "", "stbmkimage: unknown option --bogus\n" + usage, {}},
+      {"--bogus sample.bin", 2, "", "stbmkimage: unknown option --bogus\n", {}},
+      {"a.bin b.bin", 2, "", "stbmkimage: one OUTPUT only, not also b.bin\n", {}},
+      {"sample.bin", 0, "stbmkimage: wrote the sample image sample.bin\n", "", {"sample.bin"}},
+      {"-- -sample.bin", 0, "stbmkimage: wrote", "", {"-sample.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::TempFolder dir;   // where it runs
+    test::TempFolder logs;  // its output and errors
+    const Outcome run = RunInFolder(dir, logs, std::string("'") + STBMKIMAGE_PATH + "' " + c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, c.files);
+    for (const std::string& file : c.files) {
+      EXPECT_GE(ValidateImage(dir.Path(file), kMaxImageNext), 3) << file;
+    }
+  }
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ class ChannelOnPty : public ::testing::Test {
  protected:
   ChannelOnPty() {
     sheet.m_pView = &view;
-    // Polls of 1 us make the 50000-poll echo budget 50 ms; pauses a tenth of the written ones.
-    sheet.m_Run.SetTiming(Timing{1us, 10});
+    // Polls of 10 us make the 50000-poll echo budget 0.5 s (the written timing: a loaded machine
+    // still echoes in time); pauses a tenth of the written ones.
+    sheet.m_Run.SetTiming(Timing{10us, 10});
     sheet.m_Page1.m_strPortDevice = peer.Device();
   }
   void OpenPort() {
-    sheet.m_Port.SetPollLength(1us);
+    sheet.m_Port.SetPollLength(10us);
     ASSERT_EQ(sheet.m_Port.Open(peer.Device(), 115200), 1) << sheet.m_Port.LastOpenErrorText();
   }
   // What the peer received once the port has stopped sending.
@@ -74,7 +75,7 @@ TEST_F(ChannelOnPty, SendEchoedStopsAtTheFirstWrongOrMissingEcho) {
     SCOPED_TRACE("character " + std::to_string(c.failingAt) + " answered '" + c.answer + "'");
     PtyPeer receiver;
     CSerialPort port;
-    port.SetPollLength(1us);
+    port.SetPollLength(10us);
     ASSERT_EQ(port.Open(receiver.Device(), 115200), 1);
     receiver.Answer(EchoFailingAt(c.failingAt, c.answer));
     EXPECT_EQ(port.SendEchoed(text.data(), static_cast<int>(text.size()), kEchoPolls), 0);
@@ -148,7 +149,7 @@ TEST_F(ChannelOnPty, CommandWithArgumentsIsAcceptedOnlyWithO) {
     PtyPeer receiver;
     CSerialPort& port = sheet.m_Port;
     port.Close();
-    port.SetPollLength(1us);
+    port.SetPollLength(10us);
     ASSERT_EQ(port.Open(receiver.Device(), 115200), 1);
     receiver.Answer(c.receiver);
     int result = -1;
@@ -168,7 +169,7 @@ TEST_F(ChannelOnPty, CommandWithArgumentsIsAcceptedOnlyWithO) {
 }
 
 TEST_F(ChannelOnPty, CommandPiecesGoOutTenMillisecondsApart) {
-  sheet.m_Run.SetTiming(Timing{1us, 1});
+  sheet.m_Run.SetTiming(Timing{10us, 1});
   OpenPort();
   peer.Answer(EchoAndAcknowledge("O"));
   ASSERT_EQ(SendCommand(sheet, "address", {0}), 1);
@@ -211,7 +212,7 @@ TEST_F(ChannelOnPty, ConnectPhaseRetriesWithACarriageReturnUntilTheReceiverAnswe
   // The first attempt: "comtest" is echoed, the pattern's first character is not.
   auto seen = std::make_shared<std::size_t>(0);
   peer.Answer([seen](char c) { return (*seen)++ == 7 ? std::string() : std::string(1, c); });
-  sheet.m_Run.SetTiming(Timing{1us, 5});
+  sheet.m_Run.SetTiming(Timing{10us, 5});
 
   EXPECT_EQ(ConnectPhase(sheet), 1);
   EXPECT_TRUE(sheet.m_Port.IsOpen());
@@ -243,7 +244,7 @@ TEST_F(ChannelOnPty, ConnectLoopEndsWhenTheRunStopsOrThePortIsClosed) {
     CUpgradeState state;
     test::RecordingView shown;
     state.m_pView = &shown;
-    state.m_Run.SetTiming(Timing{1us, 10});
+    state.m_Run.SetTiming(Timing{10us, 10});
     state.m_Page1.m_strPortDevice = silent.Device();
 
     std::future<int> connect = std::async(std::launch::async, [&] { return ConnectPhase(state); });

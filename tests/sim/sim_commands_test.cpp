@@ -88,8 +88,9 @@ TEST(SimCommands, VersionListsTheHeadersOfTheFlashChain) {
   std::vector<BlockSpec> many;
   std::vector<std::uint32_t> first49;
   for (std::uint32_t i = 0; i < 60; ++i) {
-    many.push_back(
-        {0x01FE0000u + i, "b" + std::to_string(i), 200, 0x200, static_cast<std::uint8_t>(i)});
+    std::string name = "b";
+    name += std::to_string(i);
+    many.push_back({0x01FE0000u + i, name, 200, 0x200, static_cast<std::uint8_t>(i)});
     if (i < 49) first49.push_back(i * 0x200);
   }
   struct Case {

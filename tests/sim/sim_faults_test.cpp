@@ -29,21 +29,22 @@ TEST(SimFaults, SilentReceiverAnswersNothing) {
 TEST(SimFaults, WrongEchoHitsOneCharacterOnce) {
   struct Case {
     const char* what;
-    WrongEcho fault;
+    const char* faultCommand;  // the wrong echo: in this command, at this index
+    unsigned faultIndex;
     std::string before;  // sent first, echoed correctly
     std::string text;
     std::string echoed;
   };
   const std::string handshake = "comtest 10\rzun  DVB-S";
   const Case cases[] = {
-      {"index over the session", {"", 15}, "\r\r\r", handshake, "comtest 10\rzvn  DVB-S"},
-      {"index in a command", {"version", 2}, handshake, "version\r", "vession\r"},
-      {"index in the handshake pattern", {"comtest", 12}, "", handshake, "comtest 10\rzvn  DVB-S"},
+      {"index over the session", "", 15, "\r\r\r", handshake, "comtest 10\rzvn  DVB-S"},
+      {"index in a command", "version", 2, handshake, "version\r", "vession\r"},
+      {"index in the handshake pattern", "comtest", 12, "", handshake, "comtest 10\rzvn  DVB-S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimConfig config;
-    config.faults.wrongEcho = c.fault;
+    config.faults.wrongEcho = WrongEcho{c.faultCommand, c.faultIndex};
     SimReceiver sim(config);
     HostLine host(sim.DevicePath());
     EXPECT_EQ(host.SendEchoed(c.before), c.before);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -57,11 +58,8 @@ class CTour {
                30s) &&
            Step("page2-failed") && Click(kBtnBack) && ChooseType(0) && WatchFlashDone() &&
            Click(kBtnNext) &&
-           Until(
-               "the transfer",
-               [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; },
-               60s) &&
-           Step("page2-transfer") &&
+           Step("page2-transfer",
+                [this] { return Shown(kIdcLoadProgress) && Progress(kIdcLoadProgress) >= 40; }) &&
            Until(
                "the flash writing", [this] { return m_pFlashDone->Fired(); }, 90s) &&
            Until(
@@ -71,9 +69,27 @@ class CTour {
   }
 
  private:
-  bool Step(const char* name) {
+  // Pictures the wizard once shown() holds on a settled frame: what is queued is served first, and
+  // every progress bar on view agrees with its percent label. The worker changes a bar and its
+  // label in separate calls, each served by the event loop, so a picture taken between them would
+  // show a state the technician never sees for more than an instant. Nothing is served between the
+  // last look and the picture.
+  bool Step(
+      const char* name, const std::function<bool()>& shown = [] { return true; }) {
     QApplication::processEvents();
+    if (!Until(
+            name, [&] { return shown() && Settled(); }, 60s))
+      return false;
     return Save(m_Window.grab(), name);
+  }
+  bool Settled() const {
+    for (const auto& [bar, label] : {std::pair{kIdcLoadProgress, kIdcLoadPercent},
+                                     std::pair{kIdcBurnProgress, kIdcBurnPercent}}) {
+      if (!Shown(bar)) continue;
+      const QString percent = QString::number(Progress(bar)) + QLatin1Char('%');
+      if (Text(label) != percent) return false;
+    }
+    return true;
   }
   bool Save(const QPixmap& picture, const QString& name) {
     const QString path = QDir(m_Folder).filePath(name + QStringLiteral(".png"));
@@ -85,7 +101,7 @@ class CTour {
   // a watch takes its picture.
   bool WatchFlashDone() {
     m_pFlashDone = std::make_unique<CStateWatch>(
-        [this] { return m_Window.CurrentPage() == 2 && Shown(kIdcBurnSucceeded); },
+        [this] { return m_Window.CurrentPage() == 2 && Shown(kIdcBurnSucceeded) && Settled(); },
         [this] { Save(m_Window.grab(), QStringLiteral("page3-done")); });
     return true;
   }
@@ -115,6 +131,7 @@ class CTour {
     return false;
   }
   bool Shown(int id) const { return !m_Window.Control(id)->isHidden(); }
+  QString Text(int id) const { return qobject_cast<QLabel*>(m_Window.Control(id))->text(); }
   bool Enabled(int id) const { return m_Window.Control(id)->isEnabled(); }
   int Progress(int id) const { return qobject_cast<QProgressBar*>(m_Window.Control(id))->value(); }
 

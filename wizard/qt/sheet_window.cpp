@@ -284,6 +284,11 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   qApp->installEventFilter(&blocker);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_bFrozen = true;
+  // The pause shows the state it pauses on from its first moment: what waits to be laid out and
+  // painted is done now, painted and put on the screen at once, rather than left to update
+  // requests that the event loop serves after everything queued ahead of them.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  repaint();
   QEventLoop wait;
   QTimer::singleShot(length, &wait, &QEventLoop::quit);
   wait.exec();
