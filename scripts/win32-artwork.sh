@@ -7,11 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 dir=${1:-build}
-# A folder configured before keeps its settings.
-if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$dir" --target artwork_export
+bash scripts/build.sh "$dir" -- artwork_export
 mkdir -p wizard/win32/res
 QT_QPA_PLATFORM=offscreen "$dir/wizard/qt/artwork_export" wizard/win32/res
 ls -l wizard/win32/res
