@@ -32,6 +32,26 @@ inline constexpr std::string_view kImageChanged = "Image file changed, please ch
 inline constexpr std::string_view kBurnErrorPrefix =
     "Burn Flash error, error address:";  // + 6 characters
 inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!";
+// Not in the written system: a line whose every byte arrives damaged, a burn report damaged on the
+// line, and the ways a dump can not be trusted or makes no progress.
+inline constexpr std::string_view kLineSettingsWrong =
+    "Every byte from the receiver arrives with a parity or framing error: the line must run at "
+    "115200 baud, 8 data bits, even parity, 1 stop bit. Check the receiver's settings, the cable "
+    "and the adapter.";
+inline constexpr std::string_view kBurnReportDamaged =
+    "the receiver's report was damaged; the flash may be incomplete; upgrade again";
+inline constexpr std::string_view kDumpTotalPrefix =
+    "Dump failed: the receiver announced a flash of ";  // + bytes + the suffix
+inline constexpr std::string_view kDumpTotalSuffix =
+    " bytes, which no flash has (a whole number of kilobytes, at most 2 MiB). The earlier file is "
+    "kept.";
+inline constexpr std::string_view kDumpConflictPrefix = "Dump failed: kilobyte ";  // + number
+inline constexpr std::string_view kDumpConflictSuffix =
+    " of the flash came twice with different bytes, so the dump can not be trusted. The earlier "
+    "file is kept; dump again.";
+inline constexpr std::string_view kDumpNoProgress =
+    "Dump failed: the receiver's blocks keep arriving damaged and the dump makes no progress. The "
+    "earlier file is kept.";
 
 // Upgrade types.
 inline constexpr std::string_view kAllcode = "allcode";

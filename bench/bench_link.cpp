@@ -11,11 +11,15 @@
 //   cpu       stbflash's user + system CPU seconds / wall seconds (one core = 100 %).
 // Cases: an upgrade of a 2 MiB image ("allcode + bootloader"), a dump of a 2 MiB flash, and the
 // same upgrade on 4 receivers at once (wall compared with the single one). Nothing is asserted.
+//
+// Arguments pick cases ("upgrade", "dump", "four"; all without). STB_BENCH_STBFLASH and
+// STB_BENCH_STBSIM run other builds of the two programs, to compare one build with another.
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,6 +46,11 @@ using stb::test::ChildProcess;
 using stb::test::ChildStreams;
 using stb::test::Redirect;
 
+std::string Program(const char* variable, const char* built) {
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
 // A paced simulated receiver with a 2 MiB flash in a file of its own.
 struct Receiver {
   std::string out;
@@ -50,8 +59,8 @@ struct Receiver {
 
   Receiver(const stb::test::TempFolder& folder, int n)
       : out(folder.Path("stbsim-" + std::to_string(n) + ".out")),
-        process({STBSIM_PATH, "--paced", "--flash-type", "12", "--flash-size",
-                 std::to_string(kFlashBytes), "--flash",
+        process({Program("STB_BENCH_STBSIM", STBSIM_PATH), "--paced", "--flash-type", "12",
+                 "--flash-size", std::to_string(kFlashBytes), "--flash",
                  folder.Path("flash-" + std::to_string(n) + ".bin")},
                 ChildStreams{Redirect::Null(), Redirect::ToFile(out)}) {
     for (int i = 0; i < 100 && device.empty(); ++i) {
@@ -77,7 +86,7 @@ struct Run {
 
 Run RunStbflash(const std::vector<std::string>& args, const stb::test::TempFolder& folder) {
   const std::string stats = folder.Path("stats.txt");
-  std::vector<std::string> argv{STBFLASH_PATH};
+  std::vector<std::string> argv{Program("STB_BENCH_STBFLASH", STBFLASH_PATH)};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.insert(argv.begin() + 2, {"--quiet", "--stats", stats});
   const auto start = Clock::now();
@@ -120,7 +129,11 @@ void Print(const char* name, const Run& run, std::uint64_t payload, int stations
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> chosen(argv + 1, argv + argc);
+  const auto wanted = [&chosen](const std::string& name) {
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+  };
   const stb::test::TempFolder folder("bench_link");
   // A 2 MiB chain: a loader and seven blocks, 256 KiB each.
   stb::CImageBuilder builder;
@@ -135,15 +148,21 @@ int main() {
   std::printf("%-28s %5s %8s %8s %6s %10s %8s\n", "case", "exit", "wall s", "floor s", "ratio",
               "payload/s", "cpu");
   Run single;
-  {
+  if (wanted("upgrade") || wanted("dump")) {
+    // The dump reads the image back, whether or not the upgrade ran before it.
+    fs::copy_file(image, folder.Path("flash-0.bin"), fs::copy_options::overwrite_existing);
     Receiver r(folder, 0);
-    single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image},
-                         folder);
-    Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
-    const Run dump = RunStbflash({"dump", "--port", r.device, folder.Path("dump.bin")}, folder);
-    Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
+    if (wanted("upgrade")) {
+      single = RunStbflash({"upgrade", "--port", r.device, "--type", "allcode + bootloader", image},
+                           folder);
+      Print("upgrade 2 MiB", single, imageBytes, 1, OverlappedFramePauses(imageBytes));
+    }
+    if (wanted("dump")) {
+      const Run dump = RunStbflash({"dump", "--port", r.device, folder.Path("dump.bin")}, folder);
+      Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
+    }
   }
-  {
+  if (wanted("four")) {
     std::vector<std::unique_ptr<Receiver>> receivers;
     std::vector<std::string> args{"upgrade"};
     for (int i = 1; i <= 4; ++i) {
@@ -153,7 +172,7 @@ int main() {
     args.insert(args.end(), {"--type", "allcode + bootloader", image});
     const Run four = RunStbflash(args, folder);
     Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4, OverlappedFramePauses(imageBytes));
-    std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
+    if (single.wall > 0) std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
   }
   return 0;
 }

@@ -24,7 +24,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
     : m_index(index),
       m_settings(std::move(settings)),
       m_display(display),
-      m_view(display, index, loop, m_sheet.m_Port, m_settings.question) {
+      m_view(display, index, loop, m_settings.question) {
   m_sheet.m_pView = &m_view;
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
@@ -61,6 +61,7 @@ int CStation::PrepareDump(const std::string& output) {
 }
 
 void CStation::Start() {
+  m_view.NewRun();
   // What page 2's activation does before it posts WM_START_WORKER.
   m_view.SetText(kIdcLoadLabel, text::kUnloading);
   m_sheet.m_Page2.m_bTransferring = 0;
@@ -119,6 +120,7 @@ void CStation::OnRunEnded() {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
   }
+  m_display.Message(m_index, FailureLine());
   Finish(m_view.Seen() == MessageSeen::PortNotOpened ? kExitUsage : kExitFailed);
 }
 
@@ -160,6 +162,20 @@ void CStation::StopNow() {
   }
   m_sheet.StopWorker();
   m_display.EndBar(m_index);
+}
+
+// Besides the page text, one line says why the run failed: the phase, what it waited for and what
+// came. A phase that refused to go on with a message of its own is named with that message.
+std::string CStation::FailureLine() {
+  std::string reason = m_sheet.m_Failure.Text();
+  if (reason.empty()) {
+    const std::string phase = m_sheet.m_Failure.Phase();
+    const std::string message = m_view.LastMessage();
+    reason = (phase.empty() ? std::string("run") : phase) + ": " +
+             (message.empty() ? std::string("failed") : message);
+  }
+  std::replace(reason.begin(), reason.end(), '\n', ' ');  // one line
+  return ProgramMessageLine(reason);
 }
 
 std::string CStation::Stats() const {

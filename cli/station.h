@@ -65,6 +65,7 @@ class CStation {
   void OnTransferDone();
   void OnBurnDone();
   void OnRunEnded();
+  std::string FailureLine();
   void Finish(int exitCode);
   void StopNow();
 

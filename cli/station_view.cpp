@@ -3,7 +3,6 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "cli/message_line.h"
-#include "serial/serial_port.h"
 
 namespace stb::cli {
 namespace {
@@ -24,8 +23,18 @@ std::string Joined(std::string_view a, std::string_view b) {
 }  // namespace
 
 CStationView::CStationView(CProgressDisplay& display, int station, CMainLoop& loop,
-                           const CSerialPort& port, QuestionPolicy policy)
-    : m_display(display), m_station(station), m_loop(loop), m_port(port), m_policy(policy) {}
+                           QuestionPolicy policy)
+    : m_display(display), m_station(station), m_loop(loop), m_policy(policy) {}
+
+void CStationView::NewRun() {
+  std::lock_guard lock(m_mutex);
+  m_lastMessage.clear();
+}
+
+std::string CStationView::LastMessage() {
+  std::lock_guard lock(m_mutex);
+  return m_lastMessage;
+}
 
 std::string CStationView::LoadPhase() {
   std::lock_guard lock(m_mutex);
@@ -109,22 +118,27 @@ int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   const std::string message = MessageBoxLine(owner, caption, text);
   if ((style & 0x0Fu) != kMbYesNo) {
     m_display.Message(m_station, message);
-    if (text == text::kCanNotOpenSerialPort) {
-      m_seen = MessageSeen::PortNotOpened;
-      m_display.Message(m_station, m_port.LastOpenErrorText());
+    {
+      std::lock_guard lock(m_mutex);
+      m_lastMessage = std::string(text);
     }
+    // Why the port did not open comes with the run's reason, when the run ends.
+    if (text == text::kCanNotOpenSerialPort) m_seen = MessageSeen::PortNotOpened;
     return kIdOk;
   }
+  const auto answered = [&](std::string_view answer, int id) {
+    m_display.Message(m_station, message + std::string(answer));
+    std::lock_guard lock(m_mutex);
+    m_lastMessage = std::string(text) + std::string(answer);
+    return id;
+  };
   switch (m_policy) {
     case QuestionPolicy::Yes:
-      m_display.Message(m_station, message + " yes (--yes)");
-      return kIdYes;
+      return answered(" yes (--yes)", kIdYes);
     case QuestionPolicy::No:
-      m_display.Message(m_station, message + " no (--no)");
-      return kIdNo;
+      return answered(" no (--no)", kIdNo);
     case QuestionPolicy::NotAsked:
-      m_display.Message(m_station, message + " no (not asked: input is not a terminal)");
-      return kIdNo;
+      return answered(" no (not asked: input is not a terminal)", kIdNo);
     case QuestionPolicy::AskTerminal:
       break;
   }
@@ -137,6 +151,7 @@ int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   m_loop.Push({m_station, StationEvent::Kind::Question, 0});
   std::unique_lock lock(m_mutex);
   m_answered.wait(lock, [this] { return m_answer != 0; });
+  m_lastMessage = std::string(text) + (m_answer == kIdYes ? " yes" : " no");
   return m_answer;
 }
 

@@ -14,10 +14,6 @@
 #include "cli/main_loop.h"
 #include "cli/progress_display.h"
 
-namespace stb {
-class CSerialPort;
-}
-
 namespace stb::cli {
 
 // How the block-list question is answered.
@@ -33,8 +29,7 @@ enum class MessageSeen { None, PortNotOpened };
 
 class CStationView final : public IWizardView {
  public:
-  CStationView(CProgressDisplay& display, int station, CMainLoop& loop, const CSerialPort& port,
-               QuestionPolicy policy);
+  CStationView(CProgressDisplay& display, int station, CMainLoop& loop, QuestionPolicy policy);
 
   void ShowControl(int id, bool show) override;
   void SetText(int id, std::string_view text) override;
@@ -53,6 +48,9 @@ class CStationView final : public IWizardView {
   void Cancel();
 
   MessageSeen Seen() const { return m_seen.load(); }
+  // The text of the last message box of the current run (empty when none); NewRun() forgets it.
+  std::string LastMessage();
+  void NewRun();
 
   // Bytes that crossed the line, for the bars; counted by the station's wire trace.
   std::atomic<std::uint64_t> m_toReceiver{0};
@@ -64,7 +62,6 @@ class CStationView final : public IWizardView {
   CProgressDisplay& m_display;
   const int m_station;
   CMainLoop& m_loop;
-  const CSerialPort& m_port;
   const QuestionPolicy m_policy;
   std::atomic<MessageSeen> m_seen{MessageSeen::None};
 
@@ -72,6 +69,7 @@ class CStationView final : public IWizardView {
   std::condition_variable m_answered;
   std::string m_loadLabel;  // the text the phases gave label 1010
   std::string m_question;
+  std::string m_lastMessage;
   int m_answer = 0;  // 0 while a question waits
   bool m_cancelled = false;
 };

@@ -34,4 +34,19 @@ std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record) {
   return address;
 }
 
+bool IsProgressRecord(std::span<const std::uint8_t, 6> record) {
+  std::size_t i = 0;
+  while (i < 4 && record[i] == ' ') ++i;
+  if (i == 4) return false;  // no digit at all
+  for (; i < 4; ++i)
+    if (record[i] < '0' || record[i] > '9') return false;
+  return true;
+}
+
+bool IsErrorRecord(std::span<const std::uint8_t, 8> record) {
+  for (std::size_t i = 1; i < 7 && record[i] != 0; ++i)
+    if (record[i] < 0x20 || record[i] > 0x7E) return false;
+  return true;
+}
+
 }  // namespace stb

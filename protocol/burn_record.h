@@ -20,4 +20,11 @@ int BurnPercent(std::uint32_t count, std::uint32_t total);
 // The error address of the eight bytes after 'E': the 2nd to 7th, ending early at a zero byte.
 std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record);
 
+// Whether a record has its form, so that a record damaged on the line is not read as another:
+// after 'B', four characters of kilobytes (decimal digits, blanks before them allowed; the last
+// two bytes are not used); after 'E', an address of printable characters up to the 7th byte or a
+// zero byte (the first and last bytes are not used).
+bool IsProgressRecord(std::span<const std::uint8_t, 6> record);
+bool IsErrorRecord(std::span<const std::uint8_t, 8> record);
+
 }  // namespace stb

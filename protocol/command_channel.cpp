@@ -8,10 +8,12 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/failure_note.h"
 #include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
@@ -24,6 +26,9 @@ constexpr unsigned kPiecePauseMs = 10;
 constexpr unsigned kHandshakePauseMs = 100;
 constexpr unsigned kRetryPauseMs = 100;
 constexpr unsigned kLabelPauseMs = 500;
+// Handshake attempts in a row that met nothing but damaged bytes before the line is given up as
+// set wrongly (a receiver switched on meanwhile spoils one or two at most).
+constexpr int kSpoiltHandshakes = 8;
 
 int SendPiece(CSerialPort& port, std::string_view piece, int tries = kEchoPolls) {
   return port.SendEchoed(piece.data(), static_cast<int>(piece.size()), tries);
@@ -50,6 +55,13 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
   if (word == nullptr) return 0;
   CSerialPort& port = sheet.m_Port;
   RunControl& run = sheet.m_Run;
+  // The line as the reasons of a failure name it: "move 33554432 4096".
+  std::string line = word;
+  for (const std::uint32_t arg : args) {
+    line += ' ';
+    line += std::to_string(arg);
+  }
+  const std::string echoed = "the echo of \"" + line + "\"";
 
   if (waitingDrain)
     DrainInputWaiting(port);
@@ -57,22 +69,27 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
     DrainInput(port, 50);
 
   // A pause cut short by a stop ends the command: the run is over.
-  if (!SendPiece(port, word)) return 0;
+  if (!SendPiece(port, word)) return FailWaiting(sheet, echoed);
   for (const std::uint32_t arg : args) {
     std::array<char, 16> number;
     const auto end = std::to_chars(number.data(), number.data() + number.size(), arg).ptr;
-    if (!run.Pause(kPiecePauseMs) || !SendPiece(port, " ")) return 0;
-    if (!run.Pause(kPiecePauseMs) ||
-        !SendPiece(port,
+    if (!run.Pause(kPiecePauseMs)) return 0;
+    if (!SendPiece(port, " ")) return FailWaiting(sheet, echoed);
+    if (!run.Pause(kPiecePauseMs)) return 0;
+    if (!SendPiece(port,
                    std::string_view(number.data(), static_cast<std::size_t>(end - number.data()))))
-      return 0;
+      return FailWaiting(sheet, echoed);
   }
-  if (!run.Pause(kPiecePauseMs) || !SendPiece(port, "\r")) return 0;
+  if (!run.Pause(kPiecePauseMs)) return 0;
+  if (!SendPiece(port, "\r")) return FailWaiting(sheet, echoed);
   if (!run.Pause(replyPauseMs)) return 0;
 
+  const std::string answer = "'O' for \"" + line + "\"";
   char reply = 0;
-  if (port.ReadExact(&reply, 1, kReplyPolls) != 1) return 0;
-  return reply == wire::kAck ? 1 : 0;
+  if (port.ReadExact(&reply, 1, kReplyPolls) != 1) return FailWaiting(sheet, answer);
+  if (reply != wire::kAck)
+    return FailBecause(sheet, answer, CharacterText(static_cast<std::uint8_t>(reply)) + " came");
+  return 1;
 }
 
 int ComTest(CUpgradeState& sheet) {
@@ -98,7 +115,7 @@ int ConnectPhase(CUpgradeState& sheet) {
   if (!opened) {
     // The reason stays on the port (LastOpenErrorText) for front ends that show it.
     sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kCanNotOpenSerialPort, text::kError, kMbOk);
-    return 0;
+    return FailBecause(sheet, "the port to open", port.LastOpenErrorText());
   }
 
   if (!run.Pause(kLabelPauseMs)) return 0;
@@ -106,11 +123,22 @@ int ConnectPhase(CUpgradeState& sheet) {
   if (!run.Pause(kLabelPauseMs)) return 0;
 
   // Until a receiver answers; a receiver switched on meanwhile is caught by the next attempt. A
-  // stopped run or a port closed under the loop (Cancel) ends it without a message.
-  while (!ComTest(sheet)) {
+  // stopped run or a port closed under the loop (Cancel) ends it without a message. A line on
+  // which only damaged bytes come, attempt after attempt, ends it with one message about the line
+  // settings: no attempt can succeed on it.
+  int spoilt = 0;
+  for (LineCounts before = port.Counts(); !ComTest(sheet); before = port.Counts()) {
     if (run.StopRequested() || !port.IsOpen()) return 0;
     port.WriteBytes("\r", 1);  // its echo, if any, goes with the next attempt's drain
     if (!run.Pause(kRetryPauseMs)) return 0;
+    const LineCounts after = port.Counts();
+    spoilt = after.damaged > before.damaged && after.good == before.good ? spoilt + 1 : 0;
+    if (spoilt == kSpoiltHandshakes) {
+      sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kLineSettingsWrong, text::kError, kMbOk);
+      return FailBecause(sheet, "the echoes of the handshake",
+                         "only bytes with parity or framing errors came, " +
+                             std::to_string(spoilt) + " attempts in a row");
+    }
   }
 
   sheet.View().ShowControl(kIdcPortCheckDone, true);

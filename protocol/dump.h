@@ -13,8 +13,10 @@ int PrepareDumpFile(CUpgradeState& sheet);
 
 int DumpPhase(CUpgradeState& sheet);
 // Fills the file PrepareDumpFile opened and puts it in place of the chosen file once every
-// kilobyte up to the announced total is in, in whatever order the blocks came; any failure
-// discards it and leaves the earlier file as it was.
+// kilobyte up to the announced total is in, in whatever order the blocks came. A total that no
+// flash has, a kilobyte that comes twice with different bytes, or a dump that makes no progress
+// fails it with a message (the rules in dump_ledger.h); any failure discards the file and leaves
+// the earlier one as it was.
 int DumpFlash(CUpgradeState& sheet);
 
 }  // namespace stb

@@ -109,21 +109,6 @@ std::span<const std::uint8_t> CDumpBlockReader::Data() const {
   return std::span(m_buffer.data(), m_length);
 }
 
-void CDumpCoverage::Start(std::uint32_t total) {
-  m_total = total;
-  m_missing = total / 1024 + (total % 1024 != 0 ? 1 : 0);
-  m_stored.assign(m_missing, false);
-}
-
-void CDumpCoverage::Store(std::uint64_t offset, std::size_t length) {
-  const std::uint64_t slot = offset / 1024;
-  if (slot >= m_stored.size() || m_stored[slot]) return;
-  const std::uint64_t needed = std::min<std::uint64_t>(1024, m_total - slot * 1024);
-  if (length < needed) return;
-  m_stored[slot] = true;
-  --m_missing;
-}
-
 std::array<std::uint8_t, 9> DumpAck(bool accepted, std::uint32_t address) {
   std::array<std::uint8_t, 9> ack{};
   ack[0] = static_cast<std::uint8_t>(accepted ? wire::kAck : wire::kNak);

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace stb {
 
@@ -22,8 +21,7 @@ inline constexpr std::uint32_t kDumpBlockMax = 1024;
 inline constexpr std::uint32_t kDumpDiscardMax = 0x10000;
 
 // The next read for a block: up to count bytes, after a 10 ms pause when pauseFirst. Data bytes
-// come perByte: each has its own allowance after the one before, and a caller may take them in
-// pieces; the CRC is one read of 4 bytes.
+// come perByte: a caller may take them in pieces; the CRC is taken as 4 bytes at once.
 struct DumpRead {
   std::uint32_t count = 0;  // 0: the block is complete
   bool perByte = false;
@@ -63,23 +61,6 @@ class CDumpBlockReader {
   bool m_accepted = false;
   bool m_blank = false;
   std::array<std::uint8_t, kDumpBlockMax> m_buffer{};
-};
-
-// Which kilobytes below the dump's total have been stored. Blocks may come in any order; the dump
-// is complete only once every kilobyte has been stored (a block at the last, partial kilobyte
-// needs only the bytes up to the total), so a receiver that sends its last block early does not
-// end the dump with holes in it.
-class CDumpCoverage {
- public:
-  // Throws std::bad_alloc when the map (one bit per kilobyte, 512 KiB at most) cannot be had.
-  void Start(std::uint32_t total);
-  void Store(std::uint64_t offset, std::size_t length);
-  bool Complete() const { return m_missing == 0; }
-
- private:
-  std::uint32_t m_total = 0;
-  std::uint32_t m_missing = 0;
-  std::vector<bool> m_stored;
 };
 
 // The 9-byte answer to a block: 'O' or 'E', the address as received, and the CRC-32 of both.

@@ -4,11 +4,13 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/big_endian.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/command_channel.h"
+#include "protocol/failure_note.h"
 #include "serial/serial_port.h"
 #include "state/upgrade_state.h"
 
@@ -29,21 +31,30 @@ int ShowError(CUpgradeState& sheet, std::string_view text) {
 int ReadVersion(CUpgradeState& sheet) {
   CSerialPort& port = sheet.m_Port;
   DrainInput(port, kVersionDrainChunk);
-  if (port.SendEchoed(kVersionCommand, sizeof kVersionCommand - 1, kEchoPolls) != 1) return 0;
+  if (port.SendEchoed(kVersionCommand, sizeof kVersionCommand - 1, kEchoPolls) != 1)
+    return FailWaiting(sheet, "the echo of \"version\\r\"");
   // The receiver gathers its answer meanwhile; it waits in the driver's queue.
   if (!sheet.m_Run.Pause(1000)) return 0;
 
   std::array<std::uint8_t, 2> lengthField{};
-  if (port.ReadExact(lengthField.data(), 2, kReplyPolls) != 1) return 0;
+  if (port.ReadExact(lengthField.data(), 2, kReplyPolls) != 1)
+    return FailWaiting(sheet, "the length of the \"version\" reply (2 bytes)");
   const int length = lengthField[0] * 256 + lengthField[1];
   if (!sheet.m_Run.Pause(500)) return 0;
   // More than the buffer holds cannot be a sound reply; refuse it before reading a byte of it.
-  if (length > kVersionBufferSize) return ShowError(sheet, text::kStbInfoTransferError);
+  if (length > kVersionBufferSize) {
+    ShowError(sheet, text::kStbInfoTransferError);
+    return FailBecause(
+        sheet, "a \"version\" reply of at most " + std::to_string(kVersionBufferSize) + " bytes",
+        "its length came as " + std::to_string(length));
+  }
 
   std::array<std::uint8_t, kVersionBufferSize> payload{};
-  if (port.ReadExact(payload.data(), length, kReplyPolls) != 1) return 0;
+  if (port.ReadExact(payload.data(), length, kReplyPolls) != 1)
+    return FailWaiting(sheet, "the " + std::to_string(length) + " bytes of the \"version\" reply");
   std::array<std::uint8_t, 4> crcField{};
-  if (port.ReadExact(crcField.data(), 4, kReplyPolls) != 1) return 0;
+  if (port.ReadExact(crcField.data(), 4, kReplyPolls) != 1)
+    return FailWaiting(sheet, "the CRC-32 of the \"version\" reply (4 bytes)");
 
   VersionInfo info;
   switch (JudgeVersionReply(std::span(payload.data(), static_cast<std::size_t>(length)),
@@ -52,9 +63,13 @@ int ReadVersion(CUpgradeState& sheet) {
       break;
     case VersionReply::TooLong:
     case VersionReply::BadCrc:
-      return ShowError(sheet, text::kStbInfoTransferError);
+      ShowError(sheet, text::kStbInfoTransferError);
+      return FailBecause(sheet, "a \"version\" reply whose CRC-32 matches its bytes",
+                         "the CRC-32 that came does not");
     case VersionReply::UnknownType:
-      return ShowError(sheet, text::kStbFlashTypeUnknown);
+      ShowError(sheet, text::kStbFlashTypeUnknown);
+      return FailBecause(sheet, "a flash type from 1 to 16",
+                         "flash type " + std::to_string(payload[0]) + " came");
   }
 
   const int count = static_cast<int>(info.blocks.size());

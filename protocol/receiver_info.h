@@ -17,6 +17,8 @@ inline constexpr int kVersionRecordSize = 128;
 
 // Flash size for a flash type 1..16, or 0 for an unknown type.
 std::uint32_t FlashSizeForType(int flashType);
+// The largest of those sizes.
+std::uint32_t LargestFlashSize();
 
 // What a "version" reply says, decoded from its payload (CRC already checked). No byte outside
 // the payload is read: a payload shorter than 2 bytes reads its missing type and flag as 0 and

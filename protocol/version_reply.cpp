@@ -1,4 +1,5 @@
 // Decoding and judging the "version" reply, apart from the line that carries it.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -56,6 +57,12 @@ std::uint32_t FlashSizeForType(int flashType) {
     default:
       return 0;
   }
+}
+
+std::uint32_t LargestFlashSize() {
+  std::uint32_t largest = 0;
+  for (int type = 1; type <= 16; ++type) largest = std::max(largest, FlashSizeForType(type));
+  return largest;
 }
 
 VersionInfo DecodeVersionPayload(std::span<const std::uint8_t> payload) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "base/ui_ids.h"
 #include "base/worker.h"
@@ -20,20 +21,29 @@ namespace {
 
 void StartRun(CUpgradeState& sheet) {
   sheet.ReleaseRunTables();
+  sheet.m_Failure.Clear();
   CrcMakeTable();
+}
+
+// Runs one phase under the name a failure's reason gives it.
+bool RunPhase(CUpgradeState& sheet, std::string_view name, int (*phase)(CUpgradeState&)) {
+  sheet.m_Failure.SetPhase(name);
+  return phase(sheet) == 1;
 }
 
 // The image is checked first, before the port is opened: every run, also the next receiver's,
 // sends only the file the user chose, as it was when the block table was read from it.
 bool RunTransfer(CUpgradeState& sheet) {
-  return CheckImagePhase(sheet) == 1 && ConnectPhase(sheet) == 1 && InfoPhase(sheet) == 1 &&
-         AddressPhase(sheet) == 1 && TransferPhase(sheet) == 1;
+  return RunPhase(sheet, "image check", CheckImagePhase) &&
+         RunPhase(sheet, "port check", ConnectPhase) &&
+         RunPhase(sheet, "receiver information", InfoPhase) &&
+         RunPhase(sheet, "loading", AddressPhase) && RunPhase(sheet, "loading", TransferPhase);
 }
 
 // Waits until page 3 is on view, then burns. The wait ends early when the run is stopped.
 bool RunBurn(CUpgradeState& sheet) {
   if (!sheet.m_BurnEvent.Wait(sheet.m_Run)) return false;
-  return sheet.m_Run.Pause(5) && BurnPhase(sheet) == 1;
+  return sheet.m_Run.Pause(5) && RunPhase(sheet, "writing flash", BurnPhase);
 }
 
 // Closes the port once an abort in progress has written its marker.
@@ -72,7 +82,8 @@ int UpgradeThreadProc(CUpgradeState& sheet) {
 
 int DumpThreadProc(CUpgradeState& sheet) {
   StartRun(sheet);
-  const bool done = ConnectPhase(sheet) == 1 && DumpPhase(sheet) == 1;
+  const bool done =
+      RunPhase(sheet, "port check", ConnectPhase) && RunPhase(sheet, "unloading", DumpPhase);
   ClosePort(sheet);
   if (done) return 1;
   // Whatever failed, a dump file still open is discarded and the user's earlier file kept.

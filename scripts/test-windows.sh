@@ -176,7 +176,7 @@ bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allc
   --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
 runner=$!
 for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
-  (($(wc -l <"$work/cancel.trace" 2>/dev/null || echo 0) > 400)) && break
+  (($(wc -l 2>/dev/null <"$work/cancel.trace" || echo 0) > 400)) && break
   sleep 0.1
 done
 program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')

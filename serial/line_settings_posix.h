@@ -4,12 +4,20 @@
 
 #include <termios.h>
 
+#include <string>
+
 namespace stb {
 
 // Raw bytes both ways, 8 data bits, even parity, 1 stop bit, no flow control of any kind; the
-// receiver is not a modem (CLOCAL); reads return at once (VMIN = VTIME = 0). Parity is generated
-// on output but not checked on input (no INPCK): a byte that arrives with a parity or framing
-// error is delivered like any other. Bits not named here are left as they were.
+// receiver is not a modem (CLOCAL); reads return at once (VMIN = VTIME = 0). Received parity is
+// checked (INPCK) and a damaged byte is marked in the input (PARMRK: 0xFF 0x00 and the byte; a
+// break as 0xFF 0x00 0x00; a good 0xFF doubled), never dropped, stripped or passed on as good. Bits
+// not named here are left as they were.
 void MakeLineSettings(termios& tio, speed_t speed);
+
+// What is wrong with the settings the device kept (actual) against those asked for (wanted), in
+// words for the user; empty when the line can be used. Even parity and its checking are required
+// except on a pseudo-terminal, which carries no parity bit and drops PARENB.
+std::string LineSettingsProblem(const termios& wanted, const termios& actual, bool pseudoTerminal);
 
 }  // namespace stb

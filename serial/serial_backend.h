@@ -42,7 +42,9 @@ class ISerialBackend {
   virtual ~ISerialBackend() = default;
 
   // Opens the device for this process alone with the line settings (baud, 8 data bits, even
-  // parity, 1 stop bit, raw, no flow control, reads that never block) and empties both queues.
+  // parity, 1 stop bit, raw, no flow control, reads that never block, received parity checked) and
+  // empties both queues. A device that can not keep even parity is refused (OpenError::Other, the
+  // detail saying so); only a pseudo-terminal, which carries no parity bit, is taken without it.
   virtual OpenOutcome Open(const std::string& device, int baud) = 0;
   virtual void Close() = 0;
 
@@ -52,9 +54,20 @@ class ISerialBackend {
   virtual std::size_t Write(const std::uint8_t* data, std::size_t count,
                             SerialClock::time_point deadline) = 0;
   // Takes up to max bytes of what is queued, without waiting: 0 when nothing is queued (buffer
-  // untouched), -1 when the device has failed (unplugged, hung up).
+  // untouched), kReadFailed when the device has failed (unplugged, hung up), kReadDamaged when a
+  // byte arrived damaged.
+  //
+  // Damaged is a byte received with a parity or framing error, or a break. The report takes the
+  // damaged byte's place in the stream: the good bytes before it are delivered first, and the call
+  // that would have taken it returns kReadDamaged instead, once per damaged byte. The POSIX backend
+  // knows which byte it was (the terminal layer marks it) and drops it. A backend that learns of
+  // errors only as flags (Win32: ClearCommError's CE_RXPARITY, CE_FRAME, CE_BREAK; CE_OVERRUN and
+  // CE_RXOVER, which mean bytes were lost, count the same) returns kReadDamaged from the first call
+  // after the flags came up, before it reads anything, and then delivers the queued bytes as they
+  // stand. Either way the read that meets the report fails, and the protocol's own rejection path
+  // runs.
   virtual std::ptrdiff_t ReadQueued(std::uint8_t* buffer, std::size_t max) = 0;
-  // Waits until bytes are queued, the deadline passes or Interrupt() is called.
+  // Waits until bytes (or a damage report) are ready, the deadline passes or Interrupt() is called.
   virtual WaitOutcome WaitReadable(SerialClock::time_point deadline) = 0;
   // Bytes waiting in the receive queue, -1 when unknown.
   virtual std::ptrdiff_t QueuedBytes() = 0;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "serial/read_failure.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
@@ -66,6 +67,11 @@ struct CSerialPort::Impl {
   std::shared_ptr<const WireTraceSink> trace;
 
   std::atomic<std::int64_t> pollNs{std::chrono::nanoseconds(std::chrono::microseconds(10)).count()};
+  // Since the last open: bytes received intact, and damaged bytes reported by the backend.
+  std::atomic<std::uint64_t> goodBytes{0};
+  std::atomic<std::uint64_t> damagedBytes{0};
+  std::mutex failureMutex;
+  std::string lastFailure;
   // Wire time of one character at the open rate (start, 8 data, parity, stop: 11 bits).
   std::atomic<std::int64_t> byteNs{0};
 };
@@ -130,28 +136,48 @@ std::chrono::nanoseconds ByteTime(const Impl& impl) {
   return std::chrono::nanoseconds(impl.byteNs.load(std::memory_order_relaxed));
 }
 
-// Gathers up to count bytes. With budgetPerByte the deadline starts again whenever bytes arrive;
-// otherwise it bounds the whole read. Returns how many were gathered.
-template <typename Op>
-int Gather(Op& op, std::uint8_t* bytes, int count, std::chrono::nanoseconds budget,
-           bool budgetPerByte, std::chrono::nanoseconds byteTime) {
-  auto deadline = SerialClock::now() + budget;
+struct Gathered {
   int got = 0;
+  ReadEnd end = ReadEnd::Complete;
+};
+
+// Gathers up to count bytes. With budgetPerByte the deadline starts again whenever bytes arrive;
+// otherwise it bounds the whole read. A damaged byte ends the read: the bytes before it are kept,
+// the damaged one is gone.
+template <typename Op, typename Impl>
+Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono::nanoseconds budget,
+                bool budgetPerByte) {
+  auto deadline = SerialClock::now() + budget;
+  Gathered result;
+  int& got = result.got;
   for (;;) {
     // Never ask for more than is still missing: the rest stays queued for the next reader.
     const std::ptrdiff_t n =
         op.Backend().ReadQueued(bytes + got, static_cast<std::size_t>(count - got));
-    if (n < 0) return got;
+    if (n == kReadDamaged) {
+      impl.damagedBytes.fetch_add(1, std::memory_order_relaxed);
+      result.end = ReadEnd::Damaged;
+      return result;
+    }
+    if (n < 0) {
+      result.end = ReadEnd::Failed;
+      return result;
+    }
     if (n > 0) {
       op.Trace(WireDirection::FromReceiver, bytes + got, static_cast<std::size_t>(n));
+      impl.goodBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
       got += static_cast<int>(n);
       if (budgetPerByte) deadline = SerialClock::now() + budget;
     }
-    if (got == count) return got;
-    if (SerialClock::now() >= deadline) return got;
+    if (got == count) return result;
+    result.end = ReadEnd::TimedOut;
+    if (SerialClock::now() >= deadline) return result;
     const WaitOutcome wait = op.Backend().WaitReadable(deadline);
-    if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) return got;
-    if (wait == WaitOutcome::Readable) LetTheRestArrive(count - got, byteTime, deadline);
+    if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) {
+      result.end = wait == WaitOutcome::Interrupted ? ReadEnd::Interrupted : ReadEnd::Failed;
+      return result;
+    }
+    if (wait == WaitOutcome::Readable) LetTheRestArrive(count - got, ByteTime(impl), deadline);
     // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
   }
 }
@@ -181,6 +207,12 @@ int CSerialPort::Open(const std::string& device, int baud) {
   if (outcome.error != OpenError::None) return 0;
   impl.open = true;
   impl.reserved = false;
+  impl.goodBytes.store(0, std::memory_order_relaxed);
+  impl.damagedBytes.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard failureLock(impl.failureMutex);
+    impl.lastFailure.clear();
+  }
   impl.byteNs.store(baud > 0 ? 11'000'000'000LL / baud : 0, std::memory_order_relaxed);
   return 1;
 }
@@ -218,15 +250,27 @@ void CSerialPort::Reserve() {
   if (impl.open && !impl.closing) impl.backend->ClearInterrupt();
 }
 
+void CSerialPort::NoteFailure(std::string what) {
+  std::lock_guard lock(m_impl->failureMutex);
+  m_impl->lastFailure = std::move(what);
+}
+
 int CSerialPort::WriteBytes(const void* data, int count) {
   if (data == nullptr || count <= 0) return 0;
   Operation op(*m_impl);
-  if (!op) return 0;
+  if (!op) {
+    NoteFailure("the port is closed");
+    return 0;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  const auto deadline = SerialClock::now() + kWritePerByte * count;
-  const std::size_t written = op.Backend().Write(bytes, static_cast<std::size_t>(count), deadline);
+  const auto budget = kWritePerByte * count;
+  const std::size_t written =
+      op.Backend().Write(bytes, static_cast<std::size_t>(count), SerialClock::now() + budget);
   op.Trace(WireDirection::ToReceiver, bytes, written);
-  return written == static_cast<std::size_t>(count) ? count : 0;
+  if (written == static_cast<std::size_t>(count)) return count;
+  NoteFailure("the line took " + std::to_string(written) + " of " + std::to_string(count) +
+              " bytes within " + SecondsText(budget));
+  return 0;
 }
 
 int CSerialPort::ReadAvailable(void* buffer, int max) {
@@ -234,10 +278,18 @@ int CSerialPort::ReadAvailable(void* buffer, int max) {
   Operation op(*m_impl);
   if (!op) return 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  const std::ptrdiff_t got = op.Backend().ReadQueued(bytes, static_cast<std::size_t>(max));
-  if (got <= 0) return 0;
-  op.Trace(WireDirection::FromReceiver, bytes, static_cast<std::size_t>(got));
-  return static_cast<int>(got);
+  for (;;) {
+    const std::ptrdiff_t got = op.Backend().ReadQueued(bytes, static_cast<std::size_t>(max));
+    // What is queued is being discarded (the drains): a damaged byte is counted and skipped.
+    if (got == kReadDamaged) {
+      m_impl->damagedBytes.fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    if (got <= 0) return 0;
+    op.Trace(WireDirection::FromReceiver, bytes, static_cast<std::size_t>(got));
+    m_impl->goodBytes.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+    return static_cast<int>(got);
+  }
 }
 
 int CSerialPort::ReadExact(void* buffer, int count, int tries) {
@@ -246,31 +298,56 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
   if (count == 0) return 1;
   if (buffer == nullptr) return 0;
   Operation op(*m_impl);
-  if (!op) return 0;
-  const int got = Gather(op, static_cast<std::uint8_t*>(buffer), count, Budget(tries, PollLength()),
-                         false, ByteTime(*m_impl));
-  return got == count ? 1 : 0;
+  if (!op) {
+    NoteFailure("the port is closed");
+    return 0;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  const auto budget = Budget(tries, PollLength());
+  const Gathered read = Gather(op, *m_impl, bytes, count, budget, false);
+  if (read.got == count) return 1;
+  NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, false));
+  return 0;
 }
 
 int CSerialPort::ReadEach(void* buffer, int count, int triesPerByte) {
   if (count <= 0 || triesPerByte <= 0 || buffer == nullptr) return 0;
   Operation op(*m_impl);
-  if (!op) return 0;
-  return Gather(op, static_cast<std::uint8_t*>(buffer), count, Budget(triesPerByte, PollLength()),
-                true, ByteTime(*m_impl));
+  if (!op) {
+    NoteFailure("the port is closed");
+    return 0;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  const auto budget = Budget(triesPerByte, PollLength());
+  const Gathered read = Gather(op, *m_impl, bytes, count, budget, true);
+  if (read.got < count) NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, true));
+  return read.got;
 }
 
 int CSerialPort::SendEchoed(const char* text, int length, int tries) {
   Operation op(*m_impl);
-  if (!op) return 0;
+  if (!op) {
+    NoteFailure("the port is closed");
+    return 0;
+  }
   if (length <= 0) return 1;
   if (text == nullptr) return 0;
+  const auto budget = Budget(tries, PollLength());
   for (int i = 0; i < length; ++i) {
     // One character, then its echo, before the next: the receiver echoes each as it comes.
     if (WriteBytes(&text[i], 1) != 1) return 0;
-    char echo = 0;
-    if (ReadExact(&echo, 1, tries) != 1) return 0;
-    if (echo != text[i]) return 0;
+    const auto sent = static_cast<std::uint8_t>(text[i]);
+    std::uint8_t echo = 0;
+    const Gathered read = Gather(op, *m_impl, &echo, 1, budget, false);
+    if (read.got != 1) {
+      NoteFailure("the echo of " + CharacterText(sent) + ": " +
+                  DescribeRead(read.end, &echo, read.got, 1, budget, false));
+      return 0;
+    }
+    if (echo != sent) {
+      NoteFailure("the echo of " + CharacterText(sent) + " came back as " + CharacterText(echo));
+      return 0;
+    }
   }
   return 1;
 }
@@ -291,6 +368,16 @@ bool CSerialPort::IsOpen() const {
 OpenError CSerialPort::LastOpenError() const {
   std::lock_guard lock(m_impl->mutex);
   return m_impl->lastError;
+}
+
+LineCounts CSerialPort::Counts() const {
+  return {m_impl->goodBytes.load(std::memory_order_relaxed),
+          m_impl->damagedBytes.load(std::memory_order_relaxed)};
+}
+
+std::string CSerialPort::LastFailure() const {
+  std::lock_guard lock(m_impl->failureMutex);
+  return m_impl->lastFailure;
 }
 
 std::string CSerialPort::LastOpenErrorText() const {

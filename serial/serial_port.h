@@ -24,6 +24,12 @@
 
 namespace stb {
 
+// Bytes received since the port was opened: intact, and damaged (parity or framing errors, breaks).
+struct LineCounts {
+  std::uint64_t good = 0;
+  std::uint64_t damaged = 0;
+};
+
 // Direction of bytes in a wire trace.
 enum class WireDirection { ToReceiver, FromReceiver };
 using WireTraceSink = std::function<void(WireDirection, const std::uint8_t*, std::size_t)>;
@@ -45,7 +51,11 @@ class CSerialPort {
   int Close();  // always 1
 
   int WriteBytes(const void* data, int count);
+  // What is queued, up to max bytes; damaged bytes are dropped (and counted) on the way, since
+  // what this reads is discarded.
   int ReadAvailable(void* buffer, int max);
+  // A byte that arrives damaged (parity or framing error) fails this read and the two below: the
+  // bytes before it stay in the buffer, the damaged one is gone, the bytes after it stay queued.
   int ReadExact(void* buffer, int count, int tries);
   // Gathers count bytes, each of which must arrive within triesPerByte polls of the one before
   // (reading byte after byte with its own budget, without a wake-up per byte). Returns how many
@@ -58,6 +68,10 @@ class CSerialPort {
   int QueuedBytes();
 
   bool IsOpen() const;
+  LineCounts Counts() const;
+  // What the last failed read, echo or write met, in words: what came and what ended it ("2 of 4
+  // bytes came (00 04), then nothing more within 5.0 s"). Empty when nothing failed since Open.
+  std::string LastFailure() const;
   OpenError LastOpenError() const;
   // Why the last Open failed, in words a user can act on (empty after a successful open).
   std::string LastOpenErrorText() const;
@@ -79,6 +93,8 @@ class CSerialPort {
   static std::string DeviceForPortNumber(int port);
 
  private:
+  void NoteFailure(std::string what);
+
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

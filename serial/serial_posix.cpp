@@ -1,24 +1,33 @@
 // The POSIX backend: a termios device opened non-blocking and exclusively, waits done by the kernel
-// in (p)poll with a self-pipe beside the device so that Interrupt() wakes them.
+// in (p)poll with a self-pipe beside the device so that Interrupt() wakes them. Received bytes come
+// marked by the terminal layer (PARMRK) and are unmarked here, each damaged one reported in its
+// place.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "serial/line_settings_posix.h"
+#include "serial/marked_input.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
 
 void MakeLineSettings(termios& tio, speed_t speed) {
-  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY | INPCK | IGNPAR);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                        IXOFF | IXANY | IGNPAR);
+  tio.c_iflag |= INPCK | PARMRK;
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CSTOPB);
@@ -33,6 +42,27 @@ void MakeLineSettings(termios& tio, speed_t speed) {
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, speed);
   cfsetospeed(&tio, speed);
+}
+
+std::string LineSettingsProblem(const termios& wanted, const termios& actual, bool pseudoTerminal) {
+  tcflag_t mask = CSIZE | CLOCAL | CREAD | CSTOPB;
+#ifdef CRTSCTS
+  mask |= CRTSCTS;
+#endif
+  const bool kept = (actual.c_cflag & mask) == (wanted.c_cflag & mask) &&
+                    (actual.c_iflag & (IXON | IXOFF)) == 0 &&
+                    (actual.c_lflag & (ICANON | ECHO)) == 0 && actual.c_cc[VMIN] == 0 &&
+                    actual.c_cc[VTIME] == 0 && cfgetospeed(&actual) == cfgetospeed(&wanted);
+  if (!kept) return "the device does not accept the line settings at this baud rate";
+  // Without marks a damaged byte would be read as a good one (or as 0), unnoticed.
+  const tcflag_t checks = INPCK | PARMRK;
+  if ((actual.c_iflag & (checks | IGNPAR | ISTRIP)) != checks)
+    return "the device does not report bytes received with parity errors";
+  if (pseudoTerminal) return {};
+  if ((actual.c_cflag & PARENB) == 0 || (actual.c_cflag & PARODD) != 0)
+    return "the device does not support even parity, which the receiver's line needs (8 data "
+           "bits, even parity, 1 stop bit)";
+  return {};
 }
 
 namespace {
@@ -107,17 +137,19 @@ OpenOutcome Failure(OpenError kind, int error) {
   return outcome;
 }
 
-// What a driver must keep of the settings. Parity is asked for but not checked here: a
-// pseudo-terminal carries no parity bits and drops PARENB, and the simulated receiver runs on one.
-bool LineSettingsTookEffect(const termios& wanted, const termios& actual) {
-  tcflag_t mask = CSIZE | CLOCAL | CREAD;
-#ifdef CRTSCTS
-  mask |= CRTSCTS;
+// A pseudo-terminal carries no parity bit (its driver drops PARENB); the simulated receiver runs on
+// one and marks damaged bytes itself. Linux numbers their devices: 136-143 for the Unix 98 slaves,
+// 3 for the old BSD ones.
+bool IsPseudoTerminal(int fd) {
+#ifdef __linux__
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned kind = major(info.st_rdev);
+  return (kind >= 136 && kind <= 143) || kind == 3;
+#else
+  (void)fd;
+  return false;
 #endif
-  return (actual.c_cflag & mask) == (wanted.c_cflag & mask) &&
-         (actual.c_iflag & (IXON | IXOFF)) == 0 && (actual.c_lflag & (ICANON | ECHO)) == 0 &&
-         actual.c_cc[VMIN] == 0 && actual.c_cc[VTIME] == 0 &&
-         cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
 
 // Waits for events on up to two descriptors until the deadline; the count of ready descriptors,
@@ -183,6 +215,7 @@ class PosixSerialBackend final : public ISerialBackend {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
+    m_input.Clear();
   }
 
   std::size_t Write(const std::uint8_t* data, std::size_t count,
@@ -206,17 +239,33 @@ class PosixSerialBackend final : public ISerialBackend {
   }
 
   std::ptrdiff_t ReadQueued(std::uint8_t* buffer, std::size_t max) override {
+    std::size_t count = 0;
     for (;;) {
+      // The good bytes before a damaged one go first; the damage is the next call's answer.
+      if (count > 0 && m_input.DamagedNext()) return static_cast<std::ptrdiff_t>(count);
+      const std::ptrdiff_t taken = m_input.Take(buffer + count, max - count);
+      if (taken == CMarkedInput::kDamaged) return kReadDamaged;
+      count += static_cast<std::size_t>(taken);
+      if (count == max) return static_cast<std::ptrdiff_t>(count);
+      // Read about as many raw bytes as are missing, so that what the caller does not ask for
+      // stays queued (a mark makes one byte two or three).
+      const std::size_t want =
+          std::min(m_input.RoomSize(), max - count + (m_input.Incomplete() ? 2 : 0));
       // With VMIN = VTIME = 0 the read returns at once: the queued bytes, or none.
-      const ssize_t n = ::read(m_fd, buffer, max);
-      if (n >= 0) return n;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      return -1;
+      const ssize_t n = ::read(m_fd, m_input.Room(), want);
+      if (n > 0) {
+        m_input.Added(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || count > 0)
+        return static_cast<std::ptrdiff_t>(count);
+      return kReadFailed;
     }
   }
 
   WaitOutcome WaitReadable(SerialClock::time_point deadline) override {
+    if (m_input.Ready()) return WaitOutcome::Readable;  // already read from the device
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
     const int ready = PollUntil(fds, 2, deadline);
     if (ready < 0) return WaitOutcome::Failed;
@@ -232,7 +281,7 @@ class PosixSerialBackend final : public ISerialBackend {
   std::ptrdiff_t QueuedBytes() override {
     int queued = 0;
     if (::ioctl(m_fd, FIONREAD, &queued) != 0) return -1;
-    return queued;
+    return queued + static_cast<std::ptrdiff_t>(m_input.Held());
   }
 
   void Interrupt() override {
@@ -264,6 +313,13 @@ class PosixSerialBackend final : public ISerialBackend {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return {OpenError::NotASerialPort, {}};
     MakeLineSettings(tio, speed);
+    const bool pseudoTerminal = IsPseudoTerminal(fd);
+#ifdef EXTPROC
+    // A pseudo-terminal's other end may mark damaged bytes itself (EXTPROC: the terminal layer
+    // passes its bytes as they are). A real device's driver marks them, and the terminal layer must
+    // double a good 0xFF so that it is not taken for a mark.
+    if (!pseudoTerminal) tio.c_lflag &= ~static_cast<tcflag_t>(EXTPROC);
+#endif
     // The C library reports EINVAL when the driver dropped the parity bit (a pseudo-terminal
     // always does) although it took everything else; what the driver kept decides.
     if (::tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL) {
@@ -271,8 +327,9 @@ class PosixSerialBackend final : public ISerialBackend {
       return Failure(KindOfOpenErrno(error), error);
     }
     termios actual{};
-    if (::tcgetattr(fd, &actual) != 0 || !LineSettingsTookEffect(tio, actual))
-      return {OpenError::Other, "the device does not accept the line settings at this baud rate"};
+    if (::tcgetattr(fd, &actual) != 0) return {OpenError::NotASerialPort, {}};
+    std::string problem = LineSettingsProblem(tio, actual, pseudoTerminal);
+    if (!problem.empty()) return {OpenError::Other, std::move(problem)};
 
     // DTR and RTS stay low, as the receiver has always seen them; a port without modem lines
     // (a pseudo-terminal) refuses the request, which is harmless.
@@ -286,6 +343,8 @@ class PosixSerialBackend final : public ISerialBackend {
   int m_fd = -1;
   int m_wakeRead = -1;
   int m_wakeWrite = -1;
+  // Raw bytes read from the device and not yet taken; only the reading thread touches it.
+  CMarkedInput m_input;
 };
 
 }  // namespace

@@ -74,7 +74,7 @@ BootMonitor::BootMonitor(const SimConfig& config, Bytes flash, EventSink events)
 }
 
 void BootMonitor::Receive(std::uint8_t byte, Bytes& out) {
-  if (m_config.faults.silent) {
+  if (m_config.faults.silent || m_switchedOff) {
     return;
   }
   if (AbortMarkerCompleted(byte)) {
@@ -209,6 +209,7 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     return;
   }
   ++m_counters.commands;
+  m_lastCommand = {m_lastCommand.number + 1, cmd.word, out.size()};
   Event("command " + line);
   if (!cmd.argsValid || cmd.args.size() != ArgumentCount(cmd.word)) {
     Event("refused " + line);
@@ -252,6 +253,10 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     Event("reboot");
   } else if (cmd.word == "dump") {
     StartDump(out);
+  }
+  if (!m_config.faults.silentAfter.empty() && cmd.word == m_config.faults.silentAfter) {
+    m_switchedOff = true;
+    Event("switched off");
   }
 }
 

@@ -41,6 +41,16 @@ class BootMonitor {
   // Goes up each time a burn changes the flash (also a burn that stops with an error).
   unsigned FlashGeneration() const { return m_flashGeneration; }
 
+  // The last command line of a known word that was executed: its word, its number in the session
+  // (from 1; 0 before the first), and where its answer began in the out of the Receive that
+  // executed it (after the echo of its "\r").
+  struct CommandMark {
+    unsigned number = 0;
+    std::string word;
+    std::size_t answerStart = 0;
+  };
+  const CommandMark& LastCommand() const { return m_lastCommand; }
+
  private:
   enum class Mode { Command, Pattern, Frames, DumpRequest, DumpAck };
 
@@ -81,6 +91,8 @@ class BootMonitor {
   std::mt19937_64 m_rng;
   SimCounters m_counters;
   unsigned m_flashGeneration = 0;
+  CommandMark m_lastCommand;
+  bool m_switchedOff = false;  // the silentAfter fault has fired
 
   Mode m_mode = Mode::Command;
   std::string m_window;  // the last bytes received, for the abort marker

@@ -9,7 +9,10 @@
 namespace stb::sim {
 
 DumpSession::DumpSession(std::uint32_t total, const SimFaults& faults, std::mt19937_64& rng)
-    : m_total(total), m_badCrcBlock(faults.dumpBadCrcBlock), m_badLength(faults.dumpBadLength) {
+    : m_total(total),
+      m_badCrcBlock(faults.dumpBadCrcBlock),
+      m_badCrcLeft(faults.dumpBadCrcTimes),
+      m_badLength(faults.dumpBadLength) {
   const std::uint32_t blocks = total / 1024 + (total % 1024 != 0 ? 1 : 0);
   m_order.resize(blocks);
   for (std::uint32_t i = 0; i < blocks; ++i) {
@@ -28,9 +31,9 @@ Bytes DumpSession::NextBlock(const Bytes& flash) {
   m_lastFault = nullptr;
   bool badCrc = false;
   std::uint32_t length = 1024;
-  if (m_badCrcBlock == block) {
+  if (m_badCrcBlock == block && m_badCrcLeft > 0) {
     badCrc = true;
-    m_badCrcBlock.reset();
+    --m_badCrcLeft;
     m_lastFault = "bad crc";
   }
   if (m_badLength && m_badLength->block == block) {

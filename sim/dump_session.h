@@ -35,7 +35,8 @@ class DumpSession {
   std::uint32_t m_total;
   std::vector<std::uint32_t> m_order;
   std::size_t m_position = 0;
-  std::optional<unsigned> m_badCrcBlock;  // cleared once sent
+  std::optional<unsigned> m_badCrcBlock;
+  unsigned m_badCrcLeft = 0;  // sends of that block with a bad CRC still to come
   std::optional<DumpBadLength> m_badLength;
   const char* m_lastFault = nullptr;
 };

@@ -19,8 +19,9 @@ LineNoise::LineNoise(const NoiseSettings& settings, std::uint64_t seed)
       m_toHost(seed ^ 0xC2B2AE3D27D4EB4Full) {}
 
 std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t byte,
-                                            std::string* event) {
+                                            std::string* event, bool* shows) {
   event->clear();
+  *shows = false;
   if (!Applies(direction)) {
     return byte;
   }
@@ -34,7 +35,9 @@ std::optional<std::uint8_t> LineNoise::Pass(Direction direction, std::uint8_t by
   }
   if (m_settings.flipRate > 0 && Draw(rng) < m_settings.flipRate) {
     const auto flipped = static_cast<std::uint8_t>(byte ^ (1u << (rng() % 8)));
-    std::snprintf(text, sizeof text, "noise %s: %02X became %02X", way, byte, flipped);
+    *shows = m_settings.flipsShow;
+    std::snprintf(text, sizeof text, "noise %s: %02X became %02X%s", way, byte, flipped,
+                  *shows ? " with a parity error" : "");
     *event = text;
     return flipped;
   }

@@ -18,8 +18,9 @@ class LineNoise {
   LineNoise(const NoiseSettings& settings, std::uint64_t seed);
 
   // The byte as the other end gets it, or nothing when it was lost. What happened, if anything,
-  // is described in *event.
-  std::optional<std::uint8_t> Pass(Direction direction, std::uint8_t byte, std::string* event);
+  // is described in *event; *shows says whether a flipped bit arrives with a parity error.
+  std::optional<std::uint8_t> Pass(Direction direction, std::uint8_t byte, std::string* event,
+                                   bool* shows);
 
  private:
   bool Applies(Direction direction) const;

@@ -26,6 +26,9 @@ void MakeRaw(int fd) {
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD | PARENB;
   tio.c_cflag &= ~static_cast<tcflag_t>(PARODD | CSTOPB);
+#ifdef EXTPROC
+  tio.c_lflag |= EXTPROC;  // the simulator marks damaged bytes; the terminal layer passes them
+#endif
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   cfsetispeed(&tio, B115200);
@@ -69,6 +72,33 @@ PseudoTerminal::PseudoTerminal() {
     close(m_master);
     throw;
   }
+}
+
+void HostInput::Deliver(std::uint8_t byte, bool damaged, std::vector<std::uint8_t>& out) const {
+  const std::uint8_t read = strip ? static_cast<std::uint8_t>(byte & 0x7F) : byte;
+  if (damaged && checkParity) {
+    if (dropDamaged) return;
+    if (!markDamaged) {
+      out.push_back(0);
+      return;
+    }
+    out.insert(out.end(), {0xFF, 0x00, read});
+    return;
+  }
+  if (markDamaged && read == 0xFF) out.push_back(0xFF);  // a good 0xFF is doubled
+  out.push_back(read);
+}
+
+HostInput PseudoTerminal::CurrentHostInput() const {
+  termios tio{};
+  // The master reads the settings the slave's user (the host) gave the device.
+  if (tcgetattr(m_master, &tio) != 0) return {};
+  HostInput input;
+  input.checkParity = (tio.c_iflag & INPCK) != 0;
+  input.markDamaged = (tio.c_iflag & PARMRK) != 0;
+  input.dropDamaged = (tio.c_iflag & IGNPAR) != 0;
+  input.strip = (tio.c_iflag & ISTRIP) != 0;
+  return input;
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -14,11 +14,26 @@ using Bytes = std::vector<std::uint8_t>;
 enum class NoiseDirection { ToReceiver, FromReceiver, Both };
 
 // Random damage on the line, drawn from the seed: per byte, a chance that one bit flips and a
-// chance that the byte is lost.
+// chance that the byte is lost. A flipped bit goes unnoticed, as on a line whose parity nobody
+// checks or a byte with two flipped bits, unless flipsShow: then a byte flipped on its way to the
+// host arrives with a parity error, as even parity shows any single flipped bit.
 struct NoiseSettings {
   double flipRate = 0.0;
   double dropRate = 0.0;
   NoiseDirection direction = NoiseDirection::Both;
+  bool flipsShow = false;
+};
+
+// One bit of one byte flipped, once: the byte-th byte (from 0) that crosses the line in the given
+// direction after the monitor executed the first command line with the word `after` (its answer,
+// or what the host sends after it), or in the whole session when `after` is empty. A byte to the
+// host may arrive with a parity error (parityError), as a line with parity shows one flipped bit.
+struct BitFlip {
+  std::string after;
+  unsigned byte = 0;
+  unsigned bit = 0;
+  bool toReceiver = false;
+  bool parityError = false;
 };
 
 // One echo that comes back wrong (the character plus one). With an empty command the index counts
@@ -61,6 +76,9 @@ struct ReportedBlockLength {
 
 struct SimFaults {
   bool silent = false;  // answers nothing, echoes nothing
+  // Falls silent, as if switched off, once it has executed a command line with this word (and
+  // answered it).
+  std::string silentAfter;
   std::optional<WrongEcho> wrongEcho;
   bool versionBadCrc = false;
   std::optional<std::uint16_t>
@@ -69,11 +87,14 @@ struct SimFaults {
   std::optional<ReportedBlockLength> versionBlockLength;
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
-  std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first time it is sent
+  std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent
+  unsigned dumpBadCrcTimes = 1;             // how many times
   bool dumpShuffle = false;                 // blocks in a seeded random order
   std::optional<std::uint32_t> dumpTotal;   // announced total instead of the flash size
   std::optional<DumpBadLength> dumpBadLength;  // once
   NoiseSettings noise;
+  std::optional<BitFlip> flip;
+  bool oddParity = false;  // the receiver's line runs at odd parity: every byte shows an error
 };
 
 struct SimConfig {

@@ -68,6 +68,7 @@ SimReceiver::SimReceiver(SimConfig config)
     : m_config(Validated(std::move(config))),
       m_log(std::make_unique<WireLog>(m_config.keepWireInMemory, m_config.wireLogPath)),
       m_noise(m_config.faults.noise, m_config.seed),
+      m_flip(m_config.faults.flip),
       m_monitor(m_config, FullFlash(m_config),
                 [this](std::string text) { m_log->Event(m_eventTime, std::move(text)); }) {
   if (pipe(m_wake) != 0) {
@@ -175,8 +176,10 @@ bool SimReceiver::ReadLine(Nanos now) {
       return false;
     }
     std::string noise;
+    bool shows = false;  // the receiver takes a byte with a parity error like any other
     for (ssize_t i = 0; i < n; ++i) {
-      const std::optional<std::uint8_t> byte = m_noise.Pass(Direction::FromHost, buffer[i], &noise);
+      const std::optional<std::uint8_t> byte =
+          m_noise.Pass(Direction::FromHost, buffer[i], &noise, &shows);
       if (!noise.empty()) {
         m_log->Event(now, noise);
       }
@@ -195,26 +198,38 @@ bool SimReceiver::ReadLine(Nanos now) {
 void SimReceiver::ProcessDue(Nanos now) {
   const std::lock_guard lock(m_mutex);
   Bytes answer;
-  std::string noise;
+  std::string event;
   while (!m_inbound.empty() && m_inbound.front().due <= now) {
-    const Pending in = m_inbound.front();
+    Pending in = m_inbound.front();
     m_inbound.pop_front();
     m_eventTime = in.due;
+    if (m_flip.PassToReceiver(in.byte, &event)) m_log->Event(in.due, event);
     m_log->Received(in.due, in.byte);
     answer.clear();
+    const unsigned commandsBefore = m_monitor.LastCommand().number;
     m_monitor.Receive(in.byte, answer);
-    for (const std::uint8_t b : answer) {
-      const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, b, &noise);
-      if (!noise.empty()) {
-        m_log->Event(in.due, noise);
+    if (m_monitor.LastCommand().number != commandsBefore)
+      m_flip.CommandExecuted(m_monitor.LastCommand().word, m_monitor.LastCommand().answerStart);
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      std::uint8_t byte = answer[i];
+      bool damaged = m_config.faults.oddParity;
+      bool shows = false;
+      if (m_flip.PassToHost(byte, i, &shows, &event)) {
+        m_log->Event(in.due, event);
+        damaged = damaged || shows;
+      }
+      const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, byte, &event, &shows);
+      if (!event.empty()) {
+        m_log->Event(in.due, event);
       }
       if (!out) {
         continue;
       }
       const Nanos due = m_config.paced ? std::max(in.due, m_lastOutDue) + kByteTime : in.due;
       m_lastOutDue = due;
-      m_outbound.push_back({due, *out});
+      m_outbound.push_back({due, *out, damaged || shows});
     }
+    m_flip.AnswerDone();
   }
   // Saved after each burn that changed it; a failed save is reported once and tried again by the
   // next burn or SaveFlash().
@@ -228,19 +243,26 @@ void SimReceiver::ProcessDue(Nanos now) {
   }
 }
 
+// Bytes whose time has come go to the host as its input settings make them read (a damaged byte
+// marked, a good 0xFF doubled...). What the pseudo-terminal does not take now is written first next
+// time, before anything newer.
 bool SimReceiver::WriteDue(Nanos now) {
-  std::uint8_t buffer[4096];
-  std::size_t count = 0;
-  while (count < m_outbound.size() && count < sizeof buffer && m_outbound[count].due <= now) {
-    buffer[count] = m_outbound[count].byte;
-    ++count;
+  if (m_written.empty() && !m_outbound.empty() && m_outbound.front().due <= now) {
+    const HostInput input = m_pty.CurrentHostInput();
+    for (int taken = 0; taken < 4096 && !m_outbound.empty() && m_outbound.front().due <= now;
+         ++taken) {
+      const Pending out = m_outbound.front();
+      m_outbound.pop_front();
+      m_log->Sent(now, out.byte);
+      input.Deliver(out.byte, out.damaged, m_written);
+    }
   }
-  if (count == 0) {
+  if (m_written.empty()) {
     // Nothing due yet: wait for its time, not for room (waiting for room would return at once).
     m_outputBlocked = false;
     return true;
   }
-  const ssize_t n = write(m_pty.Master(), buffer, count);
+  const ssize_t n = write(m_pty.Master(), m_written.data(), m_written.size());
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       m_outputBlocked = true;
@@ -252,11 +274,8 @@ bool SimReceiver::WriteDue(Nanos now) {
     Fail(std::strerror(errno));
     return false;
   }
-  for (ssize_t i = 0; i < n; ++i) {
-    m_log->Sent(now, m_outbound.front().byte);
-    m_outbound.pop_front();
-  }
-  m_outputBlocked = static_cast<std::size_t>(n) < count;
+  m_written.erase(m_written.begin(), m_written.begin() + n);
+  m_outputBlocked = !m_written.empty();
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "sim/boot_monitor.h"
 #include "sim/line_noise.h"
+#include "sim/one_shot_flip.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/sim_config.h"
 #include "sim/wire_log.h"
@@ -57,6 +58,7 @@ class SimReceiver {
   struct Pending {
     Nanos due = 0;
     std::uint8_t byte = 0;
+    bool damaged = false;  // arrives with a parity error
   };
 
   void Serve();
@@ -71,6 +73,7 @@ class SimReceiver {
   PseudoTerminal m_pty;
   std::unique_ptr<WireLog> m_log;
   LineNoise m_noise;
+  OneShotFlip m_flip;
 
   mutable std::mutex m_mutex;  // the monitor and the saved-flash mark
   BootMonitor m_monitor;
@@ -81,6 +84,7 @@ class SimReceiver {
   // Serving thread only.
   std::deque<Pending> m_inbound;   // received, waiting for their wire time
   std::deque<Pending> m_outbound;  // answered, waiting for their wire time
+  Bytes m_written;                 // what the host reads for bytes already due, not yet written
   Nanos m_lastInDue = 0;
   Nanos m_lastOutDue = 0;
   bool m_outputBlocked = false;  // the host is not reading; wait for room

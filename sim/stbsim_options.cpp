@@ -31,6 +31,8 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_flag("--exit-on-eof", options.exitOnEof, "Also stop when stdin ends");
 
   app.add_flag("--silent", faults.silent, "Fault: answer nothing, echo nothing");
+  app.add_option("--silent-after", faults.silentAfter,
+                 "Fault: fall silent (as if switched off) after answering this command");
   std::optional<unsigned> wrongEcho;
   std::string wrongEchoCommand;
   app.add_option(
@@ -62,8 +64,12 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_option("--burn-error-address", burnErrorAddress,
                  "Six-character address of the burn error")
       ->capture_default_str();
-  app.add_option("--dump-bad-crc", faults.dumpBadCrcBlock,
-                 "Fault: dump block (KiB address) sent once with a bad CRC");
+  app.add_option(
+      "--dump-bad-crc", faults.dumpBadCrcBlock,
+      "Fault: dump block (KiB address) sent with a bad CRC (once, or --dump-bad-crc-times)");
+  app.add_option("--dump-bad-crc-times", faults.dumpBadCrcTimes,
+                 "How many times --dump-bad-crc's block is sent with a bad CRC")
+      ->capture_default_str();
   app.add_flag("--dump-shuffle", faults.dumpShuffle, "Fault: dump blocks in a seeded random order");
   app.add_option("--dump-total", faults.dumpTotal, "Fault: announce this dump total");
   std::optional<std::uint32_t> badLength;
@@ -81,6 +87,25 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_option("--noise-direction", noiseDirection, "Line noise direction")
       ->check(CLI::IsMember({"to-receiver", "from-receiver", "both"}))
       ->capture_default_str();
+  app.add_flag("--noise-parity", faults.noise.flipsShow,
+               "Line noise: a byte flipped on its way to the host arrives with a parity error");
+  std::optional<unsigned> flipByte;
+  BitFlip flip;
+  app.add_option("--flip-byte", flipByte,
+                 "Fault: flip one bit of this byte (from 0) of those the receiver sends after "
+                 "--flip-after's command (else in the whole session), once");
+  app.add_option("--flip-bit", flip.bit, "The bit --flip-byte flips (0 = least significant)")
+      ->check(CLI::Range(0, 7))
+      ->capture_default_str();
+  app.add_option("--flip-after", flip.after,
+                 "Count --flip-byte from the answer to the first command line with this word");
+  app.add_flag("--flip-to-receiver", flip.toReceiver,
+               "--flip-byte counts the bytes the host sends instead");
+  app.add_flag("--flip-parity-error", flip.parityError,
+               "The flipped byte arrives at the host with a parity error");
+  app.add_flag("--odd-parity", faults.oddParity,
+               "Fault: the receiver's line runs at odd parity: every byte it sends shows a parity "
+               "error");
 
   try {
     app.parse(argc, argv);
@@ -102,6 +127,10 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   }
   if (burnErrorAfter) faults.burnError = BurnError{*burnErrorAfter, burnErrorAddress};
   if (badLength) faults.dumpBadLength = DumpBadLength{badLengthBlock, *badLength};
+  if (flipByte) {
+    flip.byte = *flipByte;
+    faults.flip = flip;
+  }
   faults.noise.direction = noiseDirection == "to-receiver"     ? NoiseDirection::ToReceiver
                            : noiseDirection == "from-receiver" ? NoiseDirection::FromReceiver
                                                                : NoiseDirection::Both;

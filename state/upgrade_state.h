@@ -22,6 +22,7 @@
 #include "image/image_block.h"
 #include "serial/serial_port.h"
 #include "state/plan_step.h"
+#include "state/run_failure.h"
 #include "state/stb_block.h"
 
 namespace stb {
@@ -84,6 +85,8 @@ struct CUpgradeState {
   // the phases show what they do.
   RunControl m_Run;
   IWizardView* m_pView = nullptr;
+  // Why the current or last run failed (phase, what was expected, what came).
+  CRunFailure m_Failure;
   // The burn event of this state's runs (auto-reset; set by the flash-writing page's activation).
   // One per state rather than per process, so that several stations can run side by side.
   CEvent m_BurnEvent;

@@ -20,10 +20,18 @@ TEST_F(CliTest, BlockListQuestionAnswers) {
     std::string said;
     unsigned burns;
   };
+  // A run that ends on No says so once more on its last line, the reason of the failed run.
+  const std::string reason =
+      "stbflash: receiver information: Block list not match, upgrade all code is suggested. Are "
+      "you sure to continue?";
   const std::vector<Case> cases = {
       {{"--yes"}, 0, question + " yes (--yes)\n", 1},
-      {{"--no"}, 1, question + " no (--no)\n", 0},
-      {{}, 1, question + " no (not asked: input is not a terminal)\n", 0},
+      {{"--no"}, 1, question + " no (--no)\n" + reason + " no (--no)\n", 0},
+      {{},
+       1,
+       question + " no (not asked: input is not a terminal)\n" + reason +
+           " no (not asked: input is not a terminal)\n",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

@@ -141,34 +141,6 @@ TEST_F(DumpBlockTest, ABlockBeyondThe32BitFlashSpaceIsRejected) {
   EXPECT_FALSE(Feed(0x400000, 1024, kMarker).accepted);
 }
 
-TEST(DumpCoverage, CompleteOnlyOnceEveryKilobyteBelowTheTotalIsStored) {
-  CDumpCoverage coverage;
-  coverage.Start(0);
-  EXPECT_TRUE(coverage.Complete()) << "a total of 0 asks for nothing";
-
-  coverage.Start(3000);  // two whole kilobytes and 952 bytes
-  const struct {
-    std::uint64_t offset;
-    std::size_t length;
-    bool completeAfter;
-  } steps[] = {
-      {2048, 1024, false},  // the last block first: not the end of the dump
-      {0, 512, false},      // too short to cover its kilobyte
-      {8192, 1024, false},  // beyond the total: stored in the file, counts for nothing
-      {0, 1024, false},    {0, 1024, false},  // the same block again counts once
-      {1024, 1024, true},
-  };
-  for (const auto& step : steps) {
-    coverage.Store(step.offset, step.length);
-    EXPECT_EQ(coverage.Complete(), step.completeAfter) << step.offset << "+" << step.length;
-  }
-  coverage.Start(3000);
-  coverage.Store(0, 1024);
-  coverage.Store(1024, 1024);
-  coverage.Store(2048, 952);  // the partial last kilobyte needs only the bytes up to the total
-  EXPECT_TRUE(coverage.Complete());
-}
-
 TEST_F(DumpBlockTest, AcknowledgementCarriesCodeAddressAndTheirCrc) {
   const auto accept = DumpAck(true, 1);
   const auto reject = DumpAck(false, 1);

@@ -86,28 +86,21 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
   }
 }
 
-TEST(Dump, SmallTotalsEndEarlyWithoutDividingByZero) {
-  struct Case {
-    std::uint32_t total;
-    std::size_t fileSize;
-    std::vector<int> bar;
-  };
-  const Case cases[] = {
-      {0, 0, {0}},           // nothing asked for: an empty file
-      {50, 1024, {0, 100}},  // below 100: the first block ends it and shows 100
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.total);
+// Nothing, or less than a kilobyte, is no flash: once a success with an empty or partial file.
+TEST(Dump, ATotalThatNoFlashHasFailsWithoutAskingForABlock) {
+  for (const std::uint32_t total : {0u, 50u, 3000u, 2049u * 1024}) {
+    SCOPED_TRACE(total);
     sim::SimConfig config = Receiver();
-    config.faults.dumpTotal = c.total;
+    config.faults.dumpTotal = total;
     SimBench bench(config);
-    ASSERT_EQ(bench.Dump(), 1);
-    const Bytes file = SimBench::ReadFile(bench.Path("dump.bin"));
-    const Bytes flash = bench.receiver.Flash();
-    EXPECT_EQ(file, Bytes(flash.begin(), flash.begin() + static_cast<long>(c.fileSize)));
-    EXPECT_EQ(bench.view.ProgressPositions(kIdcLoadProgress), c.bar);
-    ExpectFinishedDump(bench);
-    if (c.total != 0) continue;
+    EXPECT_EQ(bench.Dump(), 0);
+    EXPECT_FALSE(std::filesystem::exists(bench.Path("dump.bin")));
+    const auto boxes = bench.view.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string(text::kDumpTotalPrefix) + std::to_string(total) +
+                                 std::string(text::kDumpTotalSuffix));
+    EXPECT_TRUE(bench.view.Enabled(kBtnBack));
+    EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
     const Bytes host = bench.HostBytes();
     ASSERT_GE(host.size(), 5u);
     EXPECT_EQ(std::string(host.end() - 5, host.end()), "dump\r") << "no block was asked for";

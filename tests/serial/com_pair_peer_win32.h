@@ -38,6 +38,7 @@ class ComPairPeer final : public LinePeer {
   std::string MissingDevice() const override { return "COM250"; }
 
   void Send(std::string_view bytes) override;
+  bool SendDamaged(char) override { return false; }  // two COM ports show no parity error
   std::string Take(std::size_t count, std::chrono::milliseconds timeout) override;
   void Answer(Responder responder) override;
   void Stop() override;

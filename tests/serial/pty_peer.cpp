@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,9 +50,36 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string PtyPeer::Escaped(std::string_view bytes) const {
+  if (!m_marking) return std::string(bytes);
+  std::string read;
+  for (const char c : bytes) {
+    if (c == '\xFF') read += '\xFF';
+    read += c;
+  }
+  return read;
+}
+
 void PtyPeer::Send(std::string_view bytes) {
   if (m_master < 0) return;  // hung up
-  if (!WriteAll(m_master, bytes)) throw std::runtime_error("write to the pseudo-terminal failed");
+  if (!WriteAll(m_master, Escaped(bytes)))
+    throw std::runtime_error("write to the pseudo-terminal failed");
+}
+
+bool PtyPeer::SendDamaged(char byte) {
+  if (m_master < 0) return true;  // hung up
+  if (!m_marking) {
+    termios tio{};
+    // Set from the master, the settings are the device's (the port keeps this bit when it applies
+    // its own on a pseudo-terminal).
+    if (::tcgetattr(m_master, &tio) != 0) throw std::runtime_error("tcgetattr on the master");
+    tio.c_lflag |= EXTPROC;
+    if (::tcsetattr(m_master, TCSANOW, &tio) != 0) throw std::runtime_error("tcsetattr");
+    m_marking = true;
+  }
+  if (!WriteAll(m_master, std::string{'\xFF', '\0', byte}))
+    throw std::runtime_error("write to the pseudo-terminal failed");
+  return true;
 }
 
 std::string PtyPeer::Take(std::size_t count, std::chrono::milliseconds timeout) {
@@ -117,7 +145,7 @@ void PtyPeer::Run() {
       }
       m_arrived.notify_all();
       const std::string reply = m_responder(buffer[i]);
-      WriteAll(m_master, reply);  // a port closed meanwhile just misses the answer
+      WriteAll(m_master, Escaped(reply));  // a port closed meanwhile just misses the answer
     }
   }
 }

@@ -4,6 +4,7 @@
 // script), recording everything it received.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -29,6 +30,10 @@ class PtyPeer final : public LinePeer {
   std::string MissingDevice() const override { return "/dev/stbflash-no-such-port"; }
 
   void Send(std::string_view bytes) override;
+  // The peer marks the damaged byte itself, as a serial driver does for a port that asks for marks
+  // (PARMRK): from the first one on, the terminal layer passes the peer's bytes as they are
+  // (EXTPROC) and the peer doubles a good 0xFF.
+  bool SendDamaged(char byte) override;
   std::string Take(std::size_t count, std::chrono::milliseconds timeout) override;
   void Answer(Responder responder) override;
   void Stop() override;
@@ -45,7 +50,12 @@ class PtyPeer final : public LinePeer {
  private:
   void Run();
 
+  // The bytes to write so that the port reads these: a 0xFF doubled once the peer marks damaged
+  // bytes itself.
+  std::string Escaped(std::string_view bytes) const;
+
   int m_master = -1;
+  std::atomic<bool> m_marking{false};
   int m_stop[2] = {-1, -1};
   std::string m_device;
   Responder m_responder;

@@ -171,7 +171,7 @@ TEST_P(PortOnPty, WireTraceShowsEveryByteByDirection) {
     trace.emplace_back(direction, std::string(reinterpret_cast<const char*>(data), count));
   });
   peer.Answer(LinePeer::Echo());
-  EXPECT_EQ(port.SendEchoed("ok", 2, 1000000), 1);
+  EXPECT_EQ(port.SendEchoed("ok", 2, 5000000), 1);
   port.SetWireTrace(nullptr);
   EXPECT_EQ(port.WriteBytes("z", 1), 1);
 
@@ -347,6 +347,63 @@ TEST_P(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
   peer.Send("de");
   EXPECT_EQ(port.ReadEach(buffer, 4, 50), 2);
   EXPECT_EQ(std::string(buffer, 2), "de");
+}
+
+// A byte that arrives with a parity or framing error fails the read that meets it: the bytes
+// before it stay in the buffer, the damaged one is gone, the bytes after it stay queued. A drain,
+// which throws away what it reads, goes on past it.
+TEST_P(PortOnPty, ADamagedByteFailsTheReadThatMeetsItAndOnlyThatByteIsLost) {
+  peer.Send("AB");
+  if (!peer.SendDamaged('C')) GTEST_SKIP() << "this kind of line cannot damage a byte";
+  peer.Send("DE");
+  char buffer[8] = {};
+  EXPECT_EQ(port.ReadExact(buffer, 5, 2000000), 0);
+  EXPECT_EQ(std::string(buffer, 2), "AB");
+  EXPECT_EQ(port.LastFailure(),
+            "2 of 5 bytes came (41 42), then a byte with a parity or framing error");
+  EXPECT_EQ(port.ReadExact(buffer, 2, 2000000), 1) << port.LastFailure();
+  EXPECT_EQ(std::string(buffer, 2), "DE");
+  EXPECT_EQ(port.Counts().good, 4u);
+  EXPECT_EQ(port.Counts().damaged, 1u);
+
+  // Byte by byte, each with its own budget: the same.
+  peer.Send("x");
+  peer.SendDamaged('y');
+  peer.Send("z");
+  EXPECT_EQ(port.ReadEach(buffer, 3, 2000000), 1);
+  EXPECT_EQ(port.ReadExact(buffer, 1, 2000000), 1);
+  EXPECT_EQ(buffer[0], 'z');
+
+  peer.Send("12");
+  peer.SendDamaged('3');
+  peer.Send("45");
+  int drained = 0;
+  const auto deadline = Clock::now() + 5s;
+  while (drained < 4 && Clock::now() < deadline) {
+    drained += port.ReadAvailable(buffer, sizeof buffer);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(drained, 4);
+  EXPECT_EQ(port.Counts().damaged, 3u);
+}
+
+TEST_P(PortOnPty, AnEchoThatArrivesDamagedFailsTheSendThere) {
+  std::atomic<bool> damaged{false};
+  peer.Answer([&](char c) {
+    if (c == 'b') {
+      damaged = true;  // before the port can have read it
+      if (peer.SendDamaged(c)) return std::string();
+      damaged = false;
+    }
+    return std::string(1, c);
+  });
+  const int sent = port.SendEchoed("abc", 3, 2000000);
+  if (!damaged) GTEST_SKIP() << "this kind of line cannot damage a byte";
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(port.LastFailure(),
+            "the echo of 'b' (0x62): a byte came with a parity or framing error");
+  peer.Stop();
+  EXPECT_EQ(peer.Take(3, 200ms), "") << "nothing after 'b' was sent";
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ TEST(SerialPortLine, SettingsAreRaw8E1WithoutFlowControlWhateverWasThereBefore) 
   EXPECT_NE(tio.c_cflag & PARENB, 0u);
   EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
-  // No software flow control, no translation, and a parity error neither changes nor drops a byte.
-  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IGNPAR |
-                           PARMRK | BRKINT | IGNBRK),
+  // No software flow control, no translation; received parity is checked and a damaged byte (or
+  // a break) is marked in the input, never dropped, stripped or read as a good one.
+  EXPECT_EQ(tio.c_iflag &
+                (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | IGNPAR | BRKINT | IGNBRK),
             0u);
+  EXPECT_EQ(tio.c_iflag & (INPCK | PARMRK), static_cast<tcflag_t>(INPCK | PARMRK));
   EXPECT_EQ(tio.c_oflag & OPOST, 0u);
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
   EXPECT_EQ(tio.c_cc[VMIN], 0);
@@ -123,7 +125,8 @@ TEST(SerialPortLine, TheDeviceGetsTheSettingsAndOpeningAgainChangesNothing) {
   // A pseudo-terminal keeps everything but the parity bit (it carries no parity).
   EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(tio.c_cflag & (CSTOPB | CRTSCTS), 0u);
-  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INPCK), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | IGNPAR), 0u);
+  EXPECT_EQ(tio.c_iflag & (INPCK | PARMRK), static_cast<tcflag_t>(INPCK | PARMRK));
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_EQ(tio.c_cc[VMIN], 0);
   EXPECT_EQ(tio.c_cc[VTIME], 0);
@@ -132,6 +135,44 @@ TEST(SerialPortLine, TheDeviceGetsTheSettingsAndOpeningAgainChangesNothing) {
   EXPECT_EQ(port.WriteBytes("x", 1), 1);
   EXPECT_EQ(peer.Take(1, 2s), "x");
   EXPECT_EQ(other.Take(1, 50ms), "");
+}
+
+// What a device keeps of the settings decides whether the line can be used: even parity, and its
+// checking, on every device but a pseudo-terminal (which carries no parity bit).
+TEST(SerialPortLine, ADeviceWithoutEvenParityIsRefusedUnlessItIsAPseudoTerminal) {
+  termios wanted{};
+  MakeLineSettings(wanted, B115200);
+  struct Case {
+    const char* what;
+    tcflag_t cflagOff, cflagOn, iflagOff;
+    bool pseudoTerminal;
+    std::string says;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"everything kept", 0, 0, 0, false, ""},
+      {"parity dropped by an adapter", PARENB, 0, 0, false, "does not support even parity"},
+      {"odd parity kept instead", 0, PARODD, 0, false, "does not support even parity"},
+      {"parity dropped by a pseudo-terminal", PARENB, 0, 0, true, ""},
+      {"parity errors not marked", 0, 0, PARMRK, true, "does not report bytes received with"},
+      {"another byte size", CSIZE, CS7, 0, false, "does not accept the line settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    termios actual = wanted;
+    actual.c_cflag = (actual.c_cflag & ~c.cflagOff) | c.cflagOn;
+    actual.c_iflag &= ~c.iflagOff;
+    const std::string problem = LineSettingsProblem(wanted, actual, c.pseudoTerminal);
+    if (c.says.empty())
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+  }
+  // The open error says what the receiver's line needs.
+  termios noParity = wanted;
+  noParity.c_cflag &= ~static_cast<tcflag_t>(PARENB);
+  EXPECT_NE(
+      LineSettingsProblem(wanted, noParity, false).find("8 data bits, even parity, 1 stop bit"),
+      std::string::npos);
 }
 
 }  // namespace

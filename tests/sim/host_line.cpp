@@ -35,6 +35,13 @@ void HostLine::Reopen() {
   tcsetattr(m_fd, TCSANOW, &tio);
 }
 
+void HostLine::AskForMarks() {
+  termios tio{};
+  tcgetattr(m_fd, &tio);
+  tio.c_iflag |= INPCK | PARMRK;
+  tcsetattr(m_fd, TCSANOW, &tio);
+}
+
 void HostLine::Write(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

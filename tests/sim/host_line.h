@@ -25,6 +25,9 @@ class HostLine {
 
   void Close();
   void Reopen();
+  // Asks for damaged bytes to be marked, as the real port does (INPCK, PARMRK): a byte with a
+  // parity error is then read as 0xFF 0x00 and the byte, a good 0xFF as 0xFF 0xFF.
+  void AskForMarks();
 
   void Write(std::string_view bytes);
   void Write(const Bytes& bytes);

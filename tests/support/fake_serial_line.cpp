@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace stb::test {
 
@@ -16,6 +17,9 @@ struct FakeLineState {
   // Any change a wait may be waiting for: bytes, room, an interrupt, the line gone, a stop.
   std::condition_variable changed;
   std::deque<std::uint8_t> toPort;
+  // Bytes of toPort that arrive damaged, by their number on the line (bytes taken count too).
+  std::set<std::uint64_t> damaged;
+  std::uint64_t taken = 0;  // bytes taken from the front of toPort so far
   std::deque<std::uint8_t> toPeer;
   bool open = false;
   bool interrupted = false;
@@ -23,6 +27,12 @@ struct FakeLineState {
   bool stopResponder = false;
   int operations = 0;  // port operations in progress
   std::string misuse;
+
+  void ClearToPort() {
+    toPort.clear();
+    damaged.clear();
+    taken = 0;
+  }
 
   void Misused(const std::string& what) {
     if (!misuse.empty()) misuse += "; ";
@@ -50,7 +60,7 @@ class FakeBackend final : public ISerialBackend {
     if (line.gone) return {OpenError::NoSuchDevice, {}};
     line.open = true;
     line.interrupted = false;
-    line.toPort.clear();
+    line.ClearToPort();
     line.toPeer.clear();
     m_open = true;
     line.changed.notify_all();
@@ -98,9 +108,21 @@ class FakeBackend final : public ISerialBackend {
     std::lock_guard lock(line.mutex);
     Operation op(*this, "ReadQueued");
     if (!op || line.gone) return -1;
-    const std::size_t n = std::min(max, line.toPort.size());
+    std::size_t n = std::min(max, line.toPort.size());
+    // A damaged byte takes the place of its report: the good bytes before it come first.
+    const auto next = line.damaged.lower_bound(line.taken);
+    if (next != line.damaged.end() && *next < line.taken + n) {
+      if (*next == line.taken) {
+        line.damaged.erase(next);
+        line.toPort.pop_front();
+        ++line.taken;
+        return kReadDamaged;
+      }
+      n = static_cast<std::size_t>(*next - line.taken);
+    }
     std::copy_n(line.toPort.begin(), n, buffer);
     line.toPort.erase(line.toPort.begin(), line.toPort.begin() + static_cast<std::ptrdiff_t>(n));
+    line.taken += n;
     return static_cast<std::ptrdiff_t>(n);
   }
 
@@ -189,6 +211,15 @@ void FakeSerialLine::Send(std::string_view bytes) {
   m_state->changed.notify_all();
 }
 
+bool FakeSerialLine::SendDamaged(char byte) {
+  std::lock_guard lock(m_state->mutex);
+  if (m_state->gone) return true;
+  m_state->damaged.insert(m_state->taken + m_state->toPort.size());
+  m_state->toPort.push_back(static_cast<std::uint8_t>(byte));
+  m_state->changed.notify_all();
+  return true;
+}
+
 std::string FakeSerialLine::Take(std::size_t count, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string got;
@@ -243,7 +274,7 @@ void FakeSerialLine::Respond(const Responder& responder) {
 bool FakeSerialLine::HangUp() {
   std::lock_guard lock(m_state->mutex);
   m_state->gone = true;
-  m_state->toPort.clear();
+  m_state->ClearToPort();
   m_state->changed.notify_all();
   return true;
 }

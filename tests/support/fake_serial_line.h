@@ -37,6 +37,7 @@ class FakeSerialLine final : public LinePeer {
   std::string MissingDevice() const override;
 
   void Send(std::string_view bytes) override;
+  bool SendDamaged(char byte) override;
   std::string Take(std::size_t count, std::chrono::milliseconds timeout) override;
   void Answer(Responder responder) override;
   void Stop() override;

@@ -38,6 +38,9 @@ class LinePeer {
 
   // Sends bytes to the port, all of them.
   virtual void Send(std::string_view bytes) = 0;
+  // Sends one byte that reaches the port with a parity error, as a noisy line delivers it. False
+  // when this kind of line cannot damage a byte.
+  virtual bool SendDamaged(char byte) = 0;
   // Without a responder: what the port sent, until count bytes came or the time-out passed.
   virtual std::string Take(std::size_t count, std::chrono::milliseconds timeout) = 0;
   // From now on answers each received byte; Stop() (or the destructor) ends it.

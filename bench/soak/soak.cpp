@@ -1,0 +1,234 @@
+// soak: upgrades and dumps against the simulated receiver over a ladder of line-noise rates, each
+// run classified: success (the receiver's flash, or the dump, checked byte for byte), clean
+// failure (an exit code of 1 or 2, its reason on the error stream, an earlier dump file kept),
+// false success, hang (past the time-out), crash, lost file. Prints a table and the replay
+// commands of every bad run; exits 1 when there was one (a false success, a hang, a crash, a lost
+// file, or a failure without its reason).
+//
+//   soak                 the whole ladder: upgrade and dump x flip, drop, both x to-receiver,
+//                        from-receiver, both x 1e-6 ... 1e-2, 8 runs each (1008 runs)
+//   soak --short         one run a cell and 1e-4 ... 1e-2 (72 runs, about a minute), for CI
+//
+// STB_BENCH_STBFLASH and STB_BENCH_STBSIM run other builds of the two programs.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include <unistd.h>
+
+#include "bench/soak/soak_run.h"
+#include "image/image_block.h"
+#include "image/image_builder.h"
+
+namespace {
+
+using namespace stb::soak;
+namespace fs = std::filesystem;
+
+std::string Program(const char* variable, const char* built) {
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
+// A gapless chain of four blocks, about 38 KiB, with data from seed.
+Bytes Image(std::uint32_t seed) {
+  return stb::CImageBuilder()
+      .BlockOfSize(0x00FF0001u, "loader", 4000, seed)
+      .BlockOfSize(stb::ComplementId(0x01, 1), "maincode", 22000, seed + 1)
+      .BlockOfSize(stb::ComplementId(0x02, 1), "fonts", 9000, seed + 2)
+      .BlockOfSize(stb::ComplementId(0x03, 1), "settings", 2000, seed + 3)
+      .Build();
+}
+
+SoakSetup MakeSetup(const std::string& folder, const std::string& timing, int timeoutSeconds,
+                    std::uint32_t flashKiB) {
+  SoakSetup setup;
+  setup.stbflash = Program("STB_BENCH_STBFLASH", STBFLASH_PATH);
+  setup.stbsim = Program("STB_BENCH_STBSIM", STBSIM_PATH);
+  setup.timing = timing;
+  setup.timeout = std::chrono::seconds(timeoutSeconds);
+  setup.folder = folder;
+  setup.flashSize = flashKiB * 1024;
+  const Bytes image = Image(7);
+  setup.imagePath = (fs::path(folder) / "image.bin").string();
+  std::FILE* file = std::fopen(setup.imagePath.c_str(), "wb");
+  if (file == nullptr || std::fwrite(image.data(), 1, image.size(), file) != image.size())
+    throw std::runtime_error("cannot write " + setup.imagePath);
+  std::fclose(file);
+  // The receiver holds an older image of the same layout; the upgrade replaces its bytes.
+  setup.oldFlash = Image(100);
+  setup.oldFlash.resize(setup.flashSize, 0xFF);
+  setup.upgraded = setup.oldFlash;
+  std::copy(image.begin(), image.end(), setup.upgraded.begin());
+  setup.dumpFlash = setup.upgraded;
+  // What each run starts from, for the replay of a bad one.
+  WriteAll((fs::path(folder) / "old-flash.bin").string(), setup.oldFlash);
+  WriteAll((fs::path(folder) / "dump-flash.bin").string(), setup.dumpFlash);
+  return setup;
+}
+
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char c : list + ",") {
+    if (c != ',') {
+      item += c;
+    } else if (!item.empty()) {
+      items.push_back(item);
+      item.clear();
+    }
+  }
+  return items;
+}
+
+struct Row {
+  int runs = 0;
+  std::map<Outcome, int> outcomes;
+  int silent = 0;  // failures without their reason
+  double slowest = 0;
+};
+
+constexpr Outcome kColumns[] = {Outcome::Success, Outcome::CleanFailure, Outcome::FalseSuccess,
+                                Outcome::Hang,    Outcome::Crash,        Outcome::LostFile};
+
+void PrintRow(const std::string& name, const Row& row) {
+  std::printf("%-24s %5d", name.c_str(), row.runs);
+  for (const Outcome o : kColumns) {
+    const auto found = row.outcomes.find(o);
+    std::printf(" %7d", found == row.outcomes.end() ? 0 : found->second);
+  }
+  std::printf(" %7d %8.1f\n", row.silent, row.slowest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Upgrades and dumps against the simulated receiver over a ladder of line noise"};
+  bool shortLadder = false;
+  int runsPerCell = 8;
+  std::string rates = "1e-6,1e-5,1e-4,3e-4,1e-3,3e-3,1e-2";
+  std::string kinds = "flip,drop,both";
+  std::string directions = "to-receiver,from-receiver,both";
+  std::string operations = "upgrade,dump";
+  std::string timing = "1000/20";
+  int timeoutSeconds = 120;
+  unsigned long long firstSeed = 1;
+  unsigned jobs = 2;
+  bool parity = false;
+  unsigned flashKiB = 64;
+  app.add_flag("--short", shortLadder, "A short ladder for CI: one run a cell, 4 rates");
+  app.add_option("--runs", runsPerCell, "Runs per cell of the ladder")->capture_default_str();
+  app.add_option("--rates", rates, "Noise rates per byte")->capture_default_str();
+  app.add_option("--kinds", kinds, "flip, drop, both")->capture_default_str();
+  app.add_option("--directions", directions, "to-receiver, from-receiver, both")
+      ->capture_default_str();
+  app.add_option("--operations", operations, "upgrade, dump")->capture_default_str();
+  app.add_option("--timing", timing,
+                 "stbflash's POLL_NS/DIVISOR (1 us polls: ten times the written pace)")
+      ->capture_default_str();
+  app.add_option("--timeout", timeoutSeconds, "Hard time-out of a run, s")->capture_default_str();
+  app.add_option("--seed", firstSeed, "Seed of the first run; each run takes the next")
+      ->capture_default_str();
+  app.add_option("--jobs", jobs, "Runs at once")->capture_default_str();
+  app.add_flag("--parity", parity, "Flipped bytes reach the host with a parity error");
+  app.add_option("--flash-kib", flashKiB, "The receiver's flash, KiB")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+  if (shortLadder) {
+    rates = "1e-4,1e-3,3e-3,1e-2";
+    runsPerCell = 1;
+  }
+
+  std::vector<RunSpec> specs;
+  for (const std::string& operation : Split(operations))
+    for (const std::string& kind : Split(kinds))
+      for (const std::string& rate : Split(rates))
+        for (const std::string& direction : Split(directions))
+          for (int n = 0; n < runsPerCell; ++n) {
+            RunSpec spec;
+            spec.operation = operation == "dump" ? Operation::Dump : Operation::Upgrade;
+            spec.kind = kind == "drop"   ? NoiseKind::Drop
+                        : kind == "both" ? NoiseKind::Both
+                                         : NoiseKind::Flip;
+            spec.rate = std::stod(rate);
+            spec.direction = direction;
+            spec.parityShows = parity;
+            spec.index = static_cast<int>(specs.size());
+            spec.seed = firstSeed + specs.size();
+            specs.push_back(spec);
+          }
+
+  const fs::path folder = fs::temp_directory_path() / ("soak-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const SoakSetup setup = MakeSetup(folder.string(), timing, timeoutSeconds, flashKiB);
+
+  std::vector<RunResult> results(specs.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex printMutex;
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < std::max(1u, jobs); ++j) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < specs.size();) {
+        try {
+          results[i] = RunOnce(setup, specs[i]);
+        } catch (const std::exception& e) {
+          results[i].note = std::string("the soak itself failed: ") + e.what();
+        }
+        std::lock_guard lock(printMutex);
+        std::fprintf(stderr, "\r%zu/%zu runs", i + 1, specs.size());
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::fprintf(stderr, "\n");
+
+  std::printf("soak: %zu runs, %u KiB flash, stbflash --timing=%s, time-out %d s%s\n", specs.size(),
+              flashKiB, timing.c_str(), timeoutSeconds,
+              parity ? ", flips show as parity errors" : "");
+  std::printf("%-24s %5s %7s %7s %7s %7s %7s %7s %7s %8s\n", "operation kind rate", "runs", "ok",
+              "failed", "FALSE", "hang", "crash", "lost", "silent", "slowest");
+  std::map<std::tuple<int, int, double>, Row> rows;
+  Row all;
+  bool bad = false;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const RunSpec& s = specs[i];
+    const RunResult& r = results[i];
+    for (Row* row :
+         {&rows[{static_cast<int>(s.operation), static_cast<int>(s.kind), s.rate}], &all}) {
+      ++row->runs;
+      ++row->outcomes[r.outcome];
+      row->silent += r.reasonGiven ? 0 : 1;
+      row->slowest = std::max(row->slowest, r.seconds);
+    }
+    bad = bad || (r.outcome != Outcome::Success && r.outcome != Outcome::CleanFailure) ||
+          !r.reasonGiven;
+  }
+  for (const auto& [key, row] : rows) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s %g",
+                  OperationName(static_cast<Operation>(std::get<0>(key))),
+                  KindName(static_cast<NoiseKind>(std::get<1>(key))), std::get<2>(key));
+    PrintRow(name, row);
+  }
+  PrintRow("all", all);
+
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const RunResult& r = results[i];
+    const bool badRun =
+        (r.outcome != Outcome::Success && r.outcome != Outcome::CleanFailure) || !r.reasonGiven;
+    if (!badRun && r.note.empty()) continue;
+    std::printf(
+        "\nrun %zu (%s, %s %s %g, seed %llu): %s\n  %s\n  kept in %s\n", i,
+        OperationName(specs[i].operation), KindName(specs[i].kind), specs[i].direction.c_str(),
+        specs[i].rate, static_cast<unsigned long long>(specs[i].seed), r.note.c_str(),
+        ReplayCommands(setup, specs[i]).c_str(), (folder / ("run-" + std::to_string(i))).c_str());
+  }
+  if (!bad) fs::remove_all(folder);
+  return bad ? 1 : 0;
+}

@@ -1,0 +1,18 @@
+#include "protocol/failure_note.h"
+
+#include "state/upgrade_state.h"
+
+namespace stb {
+
+int FailWaiting(CUpgradeState& sheet, std::string_view expected) {
+  const std::string came = sheet.m_Port.LastFailure();
+  sheet.m_Failure.Note(expected, came.empty() ? "nothing came" : came);
+  return 0;
+}
+
+int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_view came) {
+  sheet.m_Failure.Note(expected, came);
+  return 0;
+}
+
+}  // namespace stb

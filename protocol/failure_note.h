@@ -1,0 +1,18 @@
+// Notes why the running phase fails (CUpgradeState::m_Failure) and gives the protocol's failure
+// result, 0, so that a failure path reads `return FailWaiting(sheet, "the dump's total");`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "serial/read_failure.h"  // CharacterText, for the bytes a reason names
+
+namespace stb {
+
+struct CUpgradeState;
+
+// What came is what the port's last failed read, echo or write met.
+int FailWaiting(CUpgradeState& sheet, std::string_view expected);
+int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_view came);
+
+}  // namespace stb

@@ -1,0 +1,38 @@
+#include "state/run_failure.h"
+
+namespace stb {
+
+void CRunFailure::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_phase.clear();
+  m_text.clear();
+}
+
+void CRunFailure::SetPhase(std::string_view phase) {
+  std::lock_guard lock(m_mutex);
+  m_phase = phase;
+}
+
+std::string CRunFailure::Phase() const {
+  std::lock_guard lock(m_mutex);
+  return m_phase;
+}
+
+void CRunFailure::Note(std::string_view expected, std::string_view came) {
+  std::lock_guard lock(m_mutex);
+  if (!m_text.empty()) return;
+  m_text = (m_phase.empty() ? std::string("run") : m_phase) + ": expected " + std::string(expected);
+  if (!came.empty()) m_text += ", but " + std::string(came);
+}
+
+bool CRunFailure::Noted() const {
+  std::lock_guard lock(m_mutex);
+  return !m_text.empty();
+}
+
+std::string CRunFailure::Text() const {
+  std::lock_guard lock(m_mutex);
+  return m_text;
+}
+
+}  // namespace stb

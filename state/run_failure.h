@@ -1,0 +1,36 @@
+// Why a run failed, in one line, for a front end that shows it (the command line's error stream):
+// the phase that failed, what it waited for, and what came instead. The written wizard shows only
+// its page text for most failures; the reason is kept here beside it.
+//
+// The first reason of a run is the one kept: what fails after it (a closed port, a stopped worker)
+// follows from it. The worker writes it; a front end reads it once the worker has ended.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace stb {
+
+class CRunFailure {
+ public:
+  // A new run: no phase, no reason.
+  void Clear();
+  // The phase running from now on ("port check", "receiver information", ...).
+  void SetPhase(std::string_view phase);
+  std::string Phase() const;
+
+  // Notes why the current phase fails, unless a reason is noted already. expected: what the phase
+  // waited for; came: what came instead, as a clause ("nothing came within 5.0 s"), or empty.
+  void Note(std::string_view expected, std::string_view came);
+  bool Noted() const;
+  // "PHASE: expected EXPECTED, but CAME"; empty when nothing was noted.
+  std::string Text() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::string m_phase;
+  std::string m_text;
+};
+
+}  // namespace stb
