@@ -65,7 +65,7 @@ fi
 zip="$windows/stbflash-${version}-win64.zip"
 check "$(basename "$zip") made" test -f "$zip"
 listing=$(cmake -E tar tf "$zip")
-for file in stbflash.exe stbmkimage.exe README.md; do
+for file in stbflash.exe stbflash-wizard.exe stbmkimage.exe README.md; do
   check "zip holds $file" grep -q "/$file\$" <<<"$listing"
 done
 

@@ -8,11 +8,18 @@
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
 #     the Linux stbflash doing the same;
 #  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
-#  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver.
-# Ends with "windows: N passed, N failed" and fails when anything did.
+#  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver;
+#  5. the wizard, stbflash-wizard.exe, against simulated receivers on COM9 to COM12: upgrades
+#     twice in a row and a dump, Cancel during a transfer and while a message box is open
+#     (repeated), and its screenshot mode.
+# Ends with "windows: N passed, N failed" and fails when anything did. The wizard needs a display:
+# without one, the stage runs on a virtual display (Xvfb).
 # Usage: scripts/test-windows.sh [WINDOWS_BUILD_DIR (build-win)] [LINUX_BUILD_DIR (build)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
 repo=$PWD
 win=${1:-build-win}
 native=${2:-build}
@@ -64,6 +71,9 @@ map_ports() {
     wine reg add 'HKLM\Software\Wine\Ports' /v "${pair%%=*}" /t REG_SZ /d "${pair#*=}" /f \
       </dev/null >/dev/null 2>&1
   done
+  # Windows of their own, not left to a window manager: there is none on the virtual display, and
+  # wine would wait two seconds for it each time a window (a message box) closes.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
   wineserver -w
   wine cmd /c exit 0 </dev/null >/dev/null 2>&1  # starts the server and its device manager again
@@ -91,19 +101,35 @@ echo "== the lines: a null-modem pair on COM5 and COM6, simulated receivers on C
 pids+=($!)
 read -r line_a line_b <<<"$(first_line "$work/null_modem.out")"
 "$native/image/tools/stbmkimage" "$work/sample.bin" >/dev/null
-# start_receiver NAME: a fresh simulated receiver with its own flash file; sets $receiver.
+# start_receiver NAME [STBSIM OPTIONS]: a fresh simulated receiver with its own flash file; sets
+# $receiver.
 start_receiver() {
-  "$native/sim/stbsim" --flash-type 12 --flash "$work/$1-flash.bin" >"$work/$1-sim.out" 2>&1 \
-    </dev/null &
+  local name=$1
+  shift
+  "$native/sim/stbsim" --flash-type 12 --flash "$work/$name-flash.bin" "$@" >"$work/$name-sim.out" \
+    2>&1 </dev/null &
   pids+=($!)
-  receiver=$(first_line "$work/$1-sim.out")
+  receiver=$(first_line "$work/$name-sim.out")
 }
 start_receiver windows
 windows_receiver=$receiver
 start_receiver cancel
 cancel_receiver=$receiver
-map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver"
+# The wizard's: for the road (two upgrades and a dump), a paced line for Cancel during a transfer,
+# the question's receiver and the screenshots' (an erased 64 KiB flash, paced).
+start_receiver road --flash-size 262144
+road_receiver=$receiver
+start_receiver paced --flash-size 262144 --paced --wire-log "$work/paced-wire.log"
+paced_receiver=$receiver
+start_receiver question --flash-size 262144 --wire-log "$work/question-wire.log"
+question_receiver=$receiver
+start_receiver pictures --flash-size 65536 --paced
+pictures_receiver=$receiver
+map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver" \
+  "COM9=$road_receiver" "COM10=$paced_receiver" "COM11=$question_receiver" \
+  "COM12=$pictures_receiver"
 echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_receiver"
+echo "COM9 to COM12 (the wizard's) = $road_receiver $paced_receiver $question_receiver $pictures_receiver"
 
 echo "== unit tests and serial backend tests (.exe under wine)"
 check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
@@ -150,7 +176,7 @@ bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allc
   --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
 runner=$!
 for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
-  (($(wc -l <"$work/cancel.trace" 2>/dev/null || echo 0) > 400)) && break
+  (($(wc -l 2>/dev/null <"$work/cancel.trace" || echo 0) > 400)) && break
   sleep 0.1
 done
 program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
@@ -178,6 +204,33 @@ elapsed_s=$(awk -v ns=$(($(date +%s%N) - start_ns)) 'BEGIN { printf "%.1f", ns /
 awk -v t=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" -v s="$elapsed_s" -v found="$server" \
   'BEGIN { if (found == "") print "wine server: not found";
            else printf "wine server: %.2f s CPU over the %s s of the benchmark\n", t / hz, s }'
+
+echo "== the wizard: stbflash-wizard.exe on COM9 to COM12"
+wizard_start=$(date +%s)
+# The wizard opens its port run after run, in one process (STB_WINE_REOPEN, scripts/wine-run.sh).
+export STB_WINE_REOPEN=1
+export STB_WINE_PTYS="$road_receiver $paced_receiver $question_receiver"
+export STB_WIZARD_ROAD="COM9|$work/road-flash.bin|"
+export STB_WIZARD_PACED="COM10|$work/paced-flash.bin|$work/paced-wire.log"
+export STB_WIZARD_QUESTION="COM11|$work/question-flash.bin|$work/question-wire.log"
+check "wizard: two upgrades in a row and a dump; Cancel during a transfer and with a box open" \
+  run_exe "$win/tests/wizard/wizard_win32_run_tests.exe"
+check "wizard: Cancel, three times more each" \
+  run_exe "$win/tests/wizard/wizard_win32_run_tests.exe" --gtest_filter='Win32WizardCancel.*' \
+  --gtest_repeat=3
+# The screenshot mode takes its pictures on an erased receiver: the dump, the failed and the
+# successful upgrade, the next receiver.
+STB_WINE_PTYS=$pictures_receiver check "stbflash-wizard.exe --screenshot-dir" \
+  run_exe "$win/wizard/stbflash-wizard.exe" --screenshot-dir "$work/wizard-pictures" --port COM12
+pictures=(page1-start page1-dump page2-dump-done page1-upgrade box-block-number page2-failed
+  page2-transfer page3-done page2-next-receiver)
+missing=()
+for picture in "${pictures[@]}"; do
+  [[ -s $work/wizard-pictures/$picture.png ]] || missing+=("$picture")
+done
+check "the wizard's pictures: all ${#pictures[@]} (missing: ${missing[*]:-none})" test ${#missing[@]} -eq 0
+echo "the wizard's tests: $(($(date +%s) - wizard_start)) s"
+unset STB_WINE_REOPEN STB_WINE_PTYS
 
 echo
 echo "windows: $passed passed, $failed failed"

@@ -9,6 +9,9 @@
 #                   error 87, unless some other setting changes too. Clearing CLOCAL (which wine
 #                   sets) makes wine's setting a change again. Under wine a program can therefore
 #                   configure each such port once.
+#   STB_WINE_REOPEN=1  the program opens its ports more than once (the wizard, run after run): CLOCAL
+#                   is cleared again every 20 ms while it runs, so that every opening finds it clear.
+#                   A pseudo-terminal has no carrier to lose: the setting changes nothing else.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$repo/build-win/wine}
@@ -20,11 +23,16 @@ fi
 for pty in ${STB_WINE_PTYS:-}; do
   stty -F "$pty" -clocal
 done
+watcher=""
+if [[ ${STB_WINE_REOPEN:-} == 1 && -n ${STB_WINE_PTYS:-} ]]; then
+  (while sleep 0.02; do for pty in $STB_WINE_PTYS; do stty -F "$pty" -clocal 2>/dev/null || true; done; done) &
+  watcher=$!
+fi
 # Wine's background processes inherit the program's output and hold it open for seconds after the
 # program ends; a caller that reads to the end of a pipe (ctest) would wait for them. The output
 # goes through files instead, passed on when the program has ended.
 out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+trap 'rm -f "$out" "$err"; [[ -z $watcher ]] || kill "$watcher" 2>/dev/null || true' EXIT
 status=0
 wine "$@" >"$out" 2>"$err" || status=$?
 cat "$out"

@@ -55,6 +55,9 @@ void WireLog::Event(Nanos time, std::string text) {
       FlushTextLine();
       WriteStamp(time);
       m_file << "event  " << text << '\n';
+      // Written through at every event, so a test in another process (a program under wine)
+      // can follow the receiver event by event.
+      m_file.flush();
     }
     if (m_keepInMemory) {
       m_events.push_back(std::move(text));

@@ -92,8 +92,14 @@ ComPairPeer::ComPairPeer() {
     throw std::runtime_error(
         "STB_TEST_PORT and STB_TEST_PEER_PORT name two COM ports joined by a null-modem cable "
         "(scripts/test-windows.sh sets them up under wine)");
+  // What an earlier test wrote may still be on its way through the null modem (a test that fills
+  // the line leaves kilobytes in its buffers): take bytes until the line has been quiet for 200 ms.
   char stale[256];
-  while (PeerPort().ReadAvailable(stale, sizeof stale) > 0) {
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < giveUp &&
+         PeerPort().ReadExact(stale, 1, 200) == 1) {  // polls of 1 ms
+    while (PeerPort().ReadAvailable(stale, sizeof stale) > 0) {
+    }
   }
 }
 

@@ -196,7 +196,7 @@ TEST_P(PortOnPty, WireTraceShowsEveryByteByDirection) {
     trace.emplace_back(direction, std::string(reinterpret_cast<const char*>(data), count));
   });
   peer.Answer(LinePeer::Echo());
-  EXPECT_EQ(port.SendEchoed("ok", 2, 1000000), 1);
+  EXPECT_EQ(port.SendEchoed("ok", 2, 5000000), 1);
   port.SetWireTrace(nullptr);
   EXPECT_EQ(port.WriteBytes("z", 1), 1);
 

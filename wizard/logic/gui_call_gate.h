@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include "base/wizard_view.h"
 
 namespace stb::wizard {
 
@@ -21,6 +24,19 @@ class IGuiLoop {
   // Runs task later on the user-interface thread, from its event loop; never inline.
   virtual void Queue(std::function<void()> task) = 0;
   virtual bool OnGuiThread() const = 0;
+
+  // The wizard's own window messages (WM_START_WORKER ... WM_BURN_DONE, both parameters 0). A
+  // window system with real windows carries them as real messages to the window named, whose
+  // procedure then runs the handler; the defaults run it as a queued task, or at once when sent.
+  //
+  // From any thread: deliver runs later on the user-interface thread, in order with Queue.
+  virtual void PostWindowMessage(Window, unsigned, std::function<void()> deliver) {
+    Queue(std::move(deliver));
+  }
+  // On the user-interface thread: handle runs now, before this returns its result.
+  virtual int SendWindowMessage(Window, unsigned, const std::function<int()>& handle) {
+    return handle();
+  }
 };
 
 class CGuiCallGate {

@@ -79,7 +79,7 @@ void CMarshallingView::Post(Window to, unsigned message) {
     std::lock_guard lock(m_TargetMutex);
     weak = m_pTarget;
   }
-  m_Loop.Queue([weak = std::move(weak), to, message] {
+  m_Loop.PostWindowMessage(to, message, [weak = std::move(weak), to, message] {
     if (auto target = weak.lock(); target && *target) (*target)(to, message);
   });
 }
@@ -109,6 +109,11 @@ void CMarshallingView::ReleaseWorkerCalls() { m_Gate.Release(); }
 
 void CMarshallingView::ServeWorkerCallsUntil(const std::function<bool()>& done) {
   m_Gate.ServeUntil(done);
+}
+
+int CMarshallingView::SendWindowMessage(Window to, unsigned message,
+                                        const std::function<int()>& handle) {
+  return m_Loop.SendWindowMessage(to, message, handle);
 }
 
 void CMarshallingView::SetMessageTarget(std::function<void(Window, unsigned)> target) {

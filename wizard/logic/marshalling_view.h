@@ -46,6 +46,7 @@ class CMarshallingView final : public ISheetView {
   void ReleaseWorkerCalls() override;
   void ServeWorkerCallsUntil(const std::function<bool()>& done) override;
   void SetMessageTarget(std::function<void(Window, unsigned)> target) override;
+  int SendWindowMessage(Window to, unsigned message, const std::function<int()>& handle) override;
 
  private:
   // Runs call here on the user-interface thread, or there through the gate; what the caller gets

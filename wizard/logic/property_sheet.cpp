@@ -106,10 +106,14 @@ void CMyPropertySheet::OnCommand(int id) {
 void CMyPropertySheet::OnPostedMessage(Window to, unsigned message) {
   // Messages still queued when the wizard closed reach nobody.
   if (m_Result) return;
-  SendMessage(to, message);
+  Route(to, message);
 }
 
 int CMyPropertySheet::SendMessage(Window to, unsigned message) {
+  return m_View.SendWindowMessage(to, message, [this, to, message] { return Route(to, message); });
+}
+
+int CMyPropertySheet::Route(Window to, unsigned message) {
   for (const auto& route : kMessageMap)
     if (route.to == to && route.message == message) return route.handler(*this);
   return 0;

@@ -32,7 +32,7 @@ class CMyPropertySheet : public CUpgradeState {
   void OnCommand(int id);
   // A message posted to a window of the wizard, delivered on the user-interface thread.
   void OnPostedMessage(Window to, unsigned message);
-  // A message handled at once, as a sent window message is; returns the handler's result.
+  // A message sent to a window of the wizard and handled at once; returns the handler's result.
   int SendMessage(Window to, unsigned message);
 
   void SetActivePage(int index);
@@ -55,6 +55,8 @@ class CMyPropertySheet : public CUpgradeState {
 
  private:
   CPropertyPage& Page(int index);
+  // The message map: the handler of a message to a window, 0 for a message nobody handles.
+  int Route(Window to, unsigned message);
   void OnWizardNext();
   void OnWizardBack();
   void OnWizardFinish();

@@ -18,6 +18,10 @@ class ISheetView : public IPageView {
 
   // Where posted messages are delivered (on the user-interface thread); null stops delivery.
   virtual void SetMessageTarget(std::function<void(Window, unsigned)> target) = 0;
+  // A message sent to a window of the wizard on the user-interface thread: handle runs at once,
+  // as that window's handler, and its result is returned.
+  virtual int SendWindowMessage(Window to, unsigned message,
+                                const std::function<int()>& handle) = 0;
 };
 
 }  // namespace stb::wizard

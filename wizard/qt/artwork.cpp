@@ -223,6 +223,50 @@ QPixmap Main() {
 
 }  // namespace
 
+QImage PaintAppIcon(int size) {
+  QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Drawn on a 64 x 64 grid.
+  p.scale(size / 64.0, size / 64.0);
+  QLinearGradient sky(0, 0, 0, 64);
+  sky.setColorAt(0.0, kNight);
+  sky.setColorAt(1.0, kSea);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky);
+  p.drawRoundedRect(QRectF(1, 1, 62, 62), 12, 12);
+  p.setBrush(QColor(255, 255, 255, 170));
+  p.drawEllipse(QPointF(50, 12), 2, 2);
+  p.drawEllipse(QPointF(13, 18), 1.5, 1.5);
+  PaintWaves(p, QPointF(50, 12), 2);
+  // The dish, large: a chord opening up and to the right, on a short mast.
+  p.save();
+  p.translate(26, 36);
+  p.rotate(35);
+  QLinearGradient metal(-22, 0, 22, 0);
+  metal.setColorAt(0, QColor(245, 248, 250));
+  metal.setColorAt(1, QColor(160, 175, 190));
+  p.setPen(QPen(QColor(60, 70, 85), 1.5));
+  p.setBrush(metal);
+  p.drawChord(QRectF(-22, -12, 44, 24), 0, 180 * 16);
+  p.setPen(QPen(QColor(225, 232, 240), 3));
+  p.drawLine(QPointF(0, 0), QPointF(0, -18));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(230, 90, 60));
+  p.drawEllipse(QPointF(0, -20), 4, 4);
+  p.restore();
+  p.setPen(QPen(QColor(225, 232, 240), 4));
+  p.drawLine(QPointF(26, 40), QPointF(26, 50));
+  // The receiver with its light.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 34, 42));
+  p.drawRoundedRect(QRectF(8, 48, 48, 10), 3, 3);
+  p.setBrush(QColor(90, 240, 140));
+  p.drawEllipse(QPointF(48, 53), 2.5, 2.5);
+  return icon;
+}
+
 QPixmap PaintArtwork(int bitmapId) {
   switch (bitmapId) {
     case kBmpSourceSide:

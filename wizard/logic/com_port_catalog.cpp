@@ -1,0 +1,45 @@
+#include "wizard/logic/com_port_catalog.h"
+
+#include <utility>
+
+#include "serial/com_port_name.h"
+
+namespace stb::wizard {
+
+namespace {
+
+// The ports listed by number, always.
+constexpr int kNumberedPorts = 8;
+
+}  // namespace
+
+CComPortCatalog::CComPortCatalog(Lister lister) : m_Lister(std::move(lister)) {}
+
+std::vector<std::string> CComPortCatalog::Names() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= kNumberedPorts; ++n) names.push_back(ComPortName(n));
+  m_Higher.clear();
+  for (const SerialPortEntry& port : m_Lister()) {
+    const auto number = ComPortNumber(port.device);
+    if (!number || *number <= kNumberedPorts) continue;
+    m_Higher.push_back(ComPortName(*number));
+    names.push_back(ComPortLabel(port));
+  }
+  return names;
+}
+
+std::string CComPortCatalog::DeviceFor(int index) {
+  if (index < kNumberedPorts) return {};
+  const auto higher = static_cast<std::size_t>(index - kNumberedPorts);
+  return higher < m_Higher.size() ? m_Higher[higher] : std::string{};
+}
+
+std::string ComPortLabel(const SerialPortEntry& port) {
+  const std::string& name = port.device;
+  const std::string& description = port.description;
+  if (description.empty() || description == name || description.starts_with('\\')) return name;
+  if (description.find(name) != std::string::npos) return description;
+  return description + " (" + name + ")";
+}
+
+}  // namespace stb::wizard

@@ -1,0 +1,34 @@
+// The port list of the wizard on Windows: "COM1" to "COM8" first, as the wizard has always listed
+// them (opened by number, whether or not they exist), then every higher COM port that exists, by
+// the name Windows shows for it ("USB-SERIAL CH340 (COM12)"): USB adapters are seldom below COM9.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serial/port_list.h"
+#include "wizard/logic/port_catalog.h"
+
+namespace stb::wizard {
+
+class CComPortCatalog final : public IPortCatalog {
+ public:
+  using Lister = std::function<std::vector<SerialPortEntry>()>;
+  explicit CComPortCatalog(Lister lister = ListSerialPorts);
+
+  // Lists the ports again.
+  std::vector<std::string> Names() override;
+  // Empty for the first eight (opened by number), the COM name for a higher port.
+  std::string DeviceFor(int index) override;
+
+ private:
+  Lister m_Lister;
+  std::vector<std::string> m_Higher;  // devices of the entries after COM8, as last listed
+};
+
+// How the list shows a port: its description when that names the port, else the port's name with
+// a description beside it; a kernel device name ("\Device\Serial9") says nothing to a technician.
+std::string ComPortLabel(const SerialPortEntry& port);
+
+}  // namespace stb::wizard

@@ -1,0 +1,473 @@
+#include "wizard/win32/sheet_window.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "base/ui_ids.h"
+#include "base/utf16_win32.h"
+#include "wizard/logic/dialogs.h"
+#include "wizard/logic/property_sheet.h"
+#include "wizard/win32/dialog_template.h"
+#include "wizard/win32/dpi.h"
+#include "wizard/win32/file_dialog.h"
+#include "wizard/win32/resource_ids.h"
+#include "wizard/win32/window_text.h"
+
+namespace stb::wizard {
+
+namespace {
+
+// The message-box styles of the wizard are those of MessageBoxW.
+static_assert(kMbOk == MB_OK && kMbYesNo == MB_YESNO && kMbIconStop == MB_ICONHAND &&
+              kMbIconExclamation == MB_ICONEXCLAMATION);
+static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL && kIdYes == IDYES && kIdNo == IDNO);
+
+// Posted to the sheet once the dialog manager has rescaled it for another DPI.
+constexpr UINT kRelayout = WM_APP + 2;
+
+constexpr Window kPageWindows[] = {Window::Page1, Window::Page2, Window::Page3};
+
+std::wstring Wide(std::string_view text) { return WideFromUtf8(text); }
+
+bool HasClass(HWND window, std::wstring_view name) {
+  wchar_t found[32] = {};
+  return ::GetClassNameW(window, found, 32) > 0 &&
+         ::lstrcmpiW(found, std::wstring(name).c_str()) == 0;
+}
+
+// Keyboard and mouse input; painting, timers and posted messages are not.
+bool IsUserInput(const MSG& msg) {
+  return (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+         (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+         (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+}
+
+// The opaque colour of a system colour, as a premultiplied pixel.
+std::uint32_t SystemPixel(int index) {
+  const COLORREF colour = ::GetSysColor(index);
+  return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+HICON LoadAppIcon(HINSTANCE instance, int metricX, int metricY) {
+  return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(STB_IDI_WIZARD), IMAGE_ICON,
+                                         ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY),
+                                         LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+CSheetWindow::CSheetWindow(CWin32GuiLoop& loop, HINSTANCE instance, const DialogFont& font)
+    : m_Loop(loop), m_hInstance(instance), m_Font(font) {
+  const DialogRect pageArea = LargestPage();
+  const CDialogTemplate sheet = SheetTemplate(pageArea, m_Font);
+  m_hSheet = ::CreateDialogIndirectParamW(instance, sheet.Get(), nullptr, &CSheetWindow::SheetProc,
+                                          reinterpret_cast<LPARAM>(this));
+  if (m_hSheet == nullptr) return;
+  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel})
+    m_Controls[id] = ::GetDlgItem(m_hSheet, id);
+
+  for (std::size_t i = 0; i < m_Pages.size(); ++i) {
+    Page& page = m_Pages[i];
+    page.owner = this;
+    page.index = static_cast<int>(i);
+    page.window = kPageWindows[i];
+    page.dialog = &PageDialogs()[i];
+    const CDialogTemplate pageTemplate = PageTemplate(*page.dialog, m_Font);
+    page.handle =
+        ::CreateDialogIndirectParamW(instance, pageTemplate.Get(), m_hSheet,
+                                     &CSheetWindow::PageProc, reinterpret_cast<LPARAM>(&page));
+    if (page.handle == nullptr) continue;
+    for (const ControlTemplate& control : page.dialog->controls)
+      if (control.id > 0) m_Controls[control.id] = ::GetDlgItem(page.handle, control.id);
+  }
+  LayoutPages();
+
+  m_hBigIcon = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+  m_hSmallIcon = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  if (m_hBigIcon != nullptr)
+    ::SendMessageW(m_hSheet, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hBigIcon));
+  if (m_hSmallIcon != nullptr)
+    ::SendMessageW(m_hSheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+
+  m_Loop.SetWindows([this](Window window) { return WindowOf(window); });
+}
+
+CSheetWindow::~CSheetWindow() {
+  m_Loop.SetWindows(nullptr);
+  if (m_hSheet != nullptr) ::DestroyWindow(m_hSheet);  // and the pages with it
+  for (Page& page : m_Pages) FreeBackground(page);
+  if (m_hBigIcon != nullptr) ::DestroyIcon(m_hBigIcon);
+  if (m_hSmallIcon != nullptr) ::DestroyIcon(m_hSmallIcon);
+}
+
+HWND CSheetWindow::PageHandle(int index) const {
+  return index >= 0 && index < static_cast<int>(m_Pages.size())
+             ? m_Pages[static_cast<std::size_t>(index)].handle
+             : nullptr;
+}
+
+HWND CSheetWindow::Control(int id) const {
+  const auto it = m_Controls.find(id);
+  return it == m_Controls.end() ? nullptr : it->second;
+}
+
+HWND CSheetWindow::WindowOf(Window window) const {
+  switch (window) {
+    case Window::Sheet:
+      return m_hSheet;
+    case Window::Page1:
+      return m_Pages[0].handle;
+    case Window::Page2:
+      return m_Pages[1].handle;
+    case Window::Page3:
+      return m_Pages[2].handle;
+  }
+  return nullptr;
+}
+
+SIZE CSheetWindow::BaseUnits() const {
+  RECT units{0, 0, 4, 8};
+  ::MapDialogRect(m_hSheet, &units);
+  return {units.right, units.bottom};
+}
+
+INT_PTR CALLBACK CSheetWindow::SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+    return FALSE;  // the focus is set when the sheet is shown
+  }
+  auto* self = reinterpret_cast<CSheetWindow*>(::GetWindowLongPtrW(window, DWLP_USER));
+  return self != nullptr ? self->OnSheetMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CALLBACK CSheetWindow::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+    return FALSE;
+  }
+  auto* page = reinterpret_cast<Page*>(::GetWindowLongPtrW(window, DWLP_USER));
+  return page != nullptr ? page->owner->OnPageMessage(*page, message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CSheetWindow::Result(HWND window, LRESULT result) {
+  ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
+INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
+  if (CWin32GuiLoop::IsWizardMessage(message))
+    return Result(m_hSheet, m_Loop.Deliver(Window::Sheet, message));
+  switch (message) {
+    case WM_COMMAND:
+      // The wizard buttons; Escape arrives as a click on Cancel (id 2).
+      if (HIWORD(wParam) == BN_CLICKED) Click(LOWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:  // the window's close button acts as Cancel
+      Click(kBtnCancel);
+      return TRUE;
+    case WM_SETCURSOR:
+      if (!m_bFrozen) return FALSE;
+      ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      return Result(m_hSheet, TRUE);
+    case WM_DPICHANGED:
+      // The dialog manager rescales the dialogs and their font; the pages follow afterwards.
+      ::PostMessageW(m_hSheet, kRelayout, 0, 0);
+      return FALSE;
+    case kRelayout:
+      LayoutPages();
+      return TRUE;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      PaintBackgrounds();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CSheetWindow::OnPageMessage(Page& page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CWin32GuiLoop::IsWizardMessage(message))
+    return Result(page.handle, m_Loop.Deliver(page.window, message));
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != IDCANCEL) Click(LOWORD(wParam));
+      return TRUE;
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT: {
+      // The page's colour and pictures, under every control of the page.
+      if (page.background == nullptr) return FALSE;
+      HDC target = reinterpret_cast<HDC>(wParam);
+      HDC source = ::CreateCompatibleDC(target);
+      HGDIOBJ previous = ::SelectObject(source, page.background);
+      BITMAP size{};
+      ::GetObjectW(page.background, sizeof size, &size);
+      ::BitBlt(target, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+      ::SelectObject(source, previous);
+      ::DeleteDC(source);
+      return Result(page.handle, TRUE);
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Texts, the group box and the radios show the page beneath them: they fill their
+      // background with the page's own picture, lined up with where they sit.
+      const auto control = reinterpret_cast<HWND>(lParam);
+      if (page.brush == nullptr ||
+          !(HasClass(control, WC_STATICW) || HasClass(control, WC_BUTTONW)))
+        return FALSE;
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      POINT origin{0, 0};
+      ::MapWindowPoints(control, page.handle, &origin, 1);
+      ::SetBrushOrgEx(dc, -origin.x, -origin.y, nullptr);
+      ::SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<INT_PTR>(page.brush);
+    }
+    case WM_SETCURSOR:
+      if (!m_bFrozen) return FALSE;
+      ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      return Result(page.handle, TRUE);
+    default:
+      return FALSE;
+  }
+}
+
+void CSheetWindow::Click(int id) {
+  const HWND control = Control(id);
+  if (m_pSheet == nullptr || m_bFrozen || m_bClosed || control == nullptr ||
+      !::IsWindowEnabled(control))
+    return;
+  m_pSheet->OnCommand(id);
+}
+
+void CSheetWindow::LayoutPages() {
+  RECT area{0, 0, LargestPage().cx, LargestPage().cy};
+  ::MapDialogRect(m_hSheet, &area);
+  for (Page& page : m_Pages)
+    if (page.handle != nullptr)
+      ::SetWindowPos(page.handle, HWND_TOP, 0, 0, area.right, area.bottom,
+                     SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  PaintBackgrounds();
+}
+
+const Picture* CSheetWindow::PictureFor(int bitmapId) {
+  auto it = m_Pictures.find(bitmapId);
+  if (it == m_Pictures.end()) {
+    std::optional<Picture> loaded = LoadPicture(m_hInstance, bitmapId);
+    if (!loaded) return nullptr;
+    it = m_Pictures.emplace(bitmapId, std::move(*loaded)).first;
+  }
+  return &it->second;
+}
+
+void CSheetWindow::PaintBackgrounds() {
+  for (Page& page : m_Pages) {
+    if (page.handle == nullptr) continue;
+    FreeBackground(page);
+    RECT client{};
+    ::GetClientRect(page.handle, &client);
+    Picture canvas = Picture::Filled(client.right, client.bottom, SystemPixel(COLOR_BTNFACE));
+    const UINT dpi = WindowDpi(page.handle);
+    // In the order of the dialog, at their own size for the monitor's DPI: later ones lie above.
+    for (const ControlTemplate& control : page.dialog->controls) {
+      if (control.kind != ControlKind::Image) continue;
+      const Picture* picture = PictureFor(control.bitmap);
+      if (picture == nullptr) continue;
+      RECT at{control.rect.x, control.rect.y, control.rect.x, control.rect.y};
+      ::MapDialogRect(page.handle, &at);
+      Compose(
+          canvas,
+          ScalePicture(*picture, ScaleToDpi(picture->width, dpi), ScaleToDpi(picture->height, dpi)),
+          at.left, at.top);
+    }
+    page.background = PictureBitmap(canvas);
+    if (page.background != nullptr) page.brush = ::CreatePatternBrush(page.background);
+    ::InvalidateRect(page.handle, nullptr, TRUE);
+  }
+}
+
+void CSheetWindow::FreeBackground(Page& page) {
+  if (page.brush != nullptr) ::DeleteObject(page.brush);
+  if (page.background != nullptr) ::DeleteObject(page.background);
+  page.brush = nullptr;
+  page.background = nullptr;
+}
+
+void CSheetWindow::KeepFocusUsable() {
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus)) return;
+  if (::GetActiveWindow() != m_hSheet) return;  // another window (a box) has the keyboard
+  if (HWND next = ::GetNextDlgTabItem(m_hSheet, nullptr, FALSE))
+    ::SendMessageW(m_hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+}
+
+void CSheetWindow::ShowControl(int id, bool show) {
+  if (HWND control = Control(id)) {
+    ::ShowWindow(control, show ? SW_SHOWNA : SW_HIDE);
+    if (!show) KeepFocusUsable();
+  }
+}
+
+void CSheetWindow::SetText(int id, std::string_view text) {
+  if (HWND control = Control(id)) ::SetWindowTextW(control, Wide(text).c_str());
+}
+
+void CSheetWindow::SetProgressRange(int id, int lower, int upper) {
+  HWND bar = Control(id);
+  if (bar == nullptr) return;
+  if (lower >= 0 && upper <= 0xFFFF && lower <= upper)
+    ::SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+  else
+    ::SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(lower), static_cast<LPARAM>(upper));
+}
+
+void CSheetWindow::SetProgressPos(int id, int pos) {
+  if (HWND bar = Control(id)) ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+}
+
+void CSheetWindow::EnableButton(int id, bool enable) {
+  if (HWND control = Control(id)) {
+    ::EnableWindow(control, enable ? TRUE : FALSE);
+    if (!enable) KeepFocusUsable();
+  }
+}
+
+int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
+                                 unsigned style) {
+  if (m_bBoxesDismissed) return kIdCancel;
+  BoxRequest request;
+  switch (owner) {
+    case BoxOwner::Sheet:
+      request.owner = m_hSheet;
+      break;
+    case BoxOwner::Page1:
+      request.owner = m_Pages[0].handle;
+      break;
+    case BoxOwner::Application:
+      // No owner: the wizard stays usable beside the box, so its Cancel can still end the run.
+      request.owner = nullptr;
+      break;
+  }
+  request.text = Wide(text);
+  request.caption = owner == BoxOwner::Application ? m_strAppTitle : Wide(caption);
+  request.type = style;
+  const int answer = m_Boxes.Show(request);
+  if (m_bBoxesDismissed) return kIdCancel;
+  switch (answer) {
+    case IDOK:
+    case IDYES:
+    case IDNO:
+      return answer;
+    default:
+      return kIdCancel;
+  }
+}
+
+void CSheetWindow::Post(Window, unsigned) {
+  // The wizard's messages travel through CMarshallingView and the loop, as window messages.
+}
+
+void CSheetWindow::SetWindowTitle(std::string_view title) {
+  ::SetWindowTextW(m_hSheet, Wide(title).c_str());
+}
+
+void CSheetWindow::ShowPage(int index) {
+  if (index < 0 || index >= static_cast<int>(m_Pages.size())) return;
+  for (const Page& page : m_Pages)
+    if (page.index != index && page.handle != nullptr) ::ShowWindow(page.handle, SW_HIDE);
+  ::ShowWindow(m_Pages[static_cast<std::size_t>(index)].handle, SW_SHOWNA);
+  m_nCurrentPage = index;
+  KeepFocusUsable();
+}
+
+void CSheetWindow::CloseWizard(WizardResult) {
+  m_bClosed = true;
+  ::ShowWindow(m_hSheet, SW_HIDE);
+  ::PostMessageW(m_hSheet, WM_NULL, 0, 0);  // wakes the modal run, which then ends
+}
+
+void CSheetWindow::ResetList(int id, const std::vector<std::string>& entries) {
+  HWND list = Control(id);
+  if (list == nullptr) return;
+  ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  for (const std::string& entry : entries)
+    ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+  ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void CSheetWindow::SetListSelection(int id, int index) {
+  HWND list = Control(id);
+  if (list == nullptr) return;
+  // A position outside the list clears the selection.
+  const auto count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0));
+  ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index >= 0 && index < count ? index : -1),
+                 0);
+}
+
+int CSheetWindow::ListSelection(int id) const {
+  HWND list = Control(id);
+  return list == nullptr ? -1 : static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+}
+
+std::string CSheetWindow::ControlText(int id) const {
+  HWND control = Control(id);
+  return control == nullptr ? std::string() : Utf8FromWide(WindowText(control));
+}
+
+void CSheetWindow::SetCheck(int id, bool checked) {
+  // Touches this radio alone, as the data exchange expects.
+  if (HWND radio = Control(id))
+    ::SendMessageW(radio, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool CSheetWindow::IsChecked(int id) const {
+  HWND radio = Control(id);
+  return radio != nullptr && ::SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::optional<std::string> CSheetWindow::ChooseFile(const FileDialogRequest& request) {
+  return m_FileDialog ? m_FileDialog(request) : RunFileDialog(m_hSheet, request);
+}
+
+void CSheetWindow::Freeze(std::chrono::milliseconds length) {
+  // The wizard takes no input meanwhile, but its windows keep painting and the messages posted
+  // to it are served, as in any wait of the user-interface thread.
+  m_bFrozen = true;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  const auto end = std::chrono::steady_clock::now() + length;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    ::MsgWaitForMultipleObjectsEx(0, nullptr,
+                                  static_cast<DWORD>(std::min<long long>(left.count(), INT_MAX)),
+                                  QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG msg;
+    bool quit = false;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop further out
+        quit = true;
+        break;
+      }
+      const bool ours = msg.hwnd == m_hSheet || ::IsChild(m_hSheet, msg.hwnd);
+      if (ours && IsUserInput(msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (quit) break;
+  }
+  m_bFrozen = false;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void CSheetWindow::DismissMessageBoxes() {
+  m_bBoxesDismissed = true;
+  m_Boxes.CloseAll();
+}
+
+}  // namespace stb::wizard

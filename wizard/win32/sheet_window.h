@@ -1,0 +1,128 @@
+// The wizard sheet as Win32 windows: a dialog holding the three page dialogs, one on view at a
+// time, an etched line and the four wizard buttons (Back 12323, Next 12324, Finish 12325, Cancel
+// 2). Every window comes from a template built in memory from the dialog data. It implements the
+// pages' view on the user-interface thread; CMarshallingView brings the worker's calls here, and
+// the wizard's messages 1072 to 1077 arrive at the sheet's and pages' window procedures. Every
+// button state is set by the pages and the worker, one by one; nothing here derives it.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "wizard/logic/page_view.h"
+#include "wizard/win32/dialog_font.h"
+#include "wizard/win32/message_boxes.h"
+#include "wizard/win32/picture.h"
+#include "wizard/win32/win32_gui_loop.h"
+
+namespace stb::wizard {
+
+class CMyPropertySheet;
+struct DialogTemplate;
+
+class CSheetWindow final : public IPageView {
+ public:
+  // Creates the windows (hidden) on this thread; the loop delivers the wizard's messages to them.
+  CSheetWindow(CWin32GuiLoop& loop, HINSTANCE instance, const DialogFont& font);
+  ~CSheetWindow() override;
+  CSheetWindow(const CSheetWindow&) = delete;
+  CSheetWindow& operator=(const CSheetWindow&) = delete;
+
+  // Where clicks go; null drops them.
+  void SetSheet(CMyPropertySheet* sheet) { m_pSheet = sheet; }
+  void SetApplicationTitle(std::wstring title) { m_strAppTitle = std::move(title); }
+  // Replaces the common file dialogs (the screenshot mode and the tests answer them).
+  using FileDialogSeam = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+  void SetFileDialog(FileDialogSeam seam) { m_FileDialog = std::move(seam); }
+
+  HWND Handle() const { return m_hSheet; }
+  HWND PageHandle(int index) const;
+  // A page control or wizard button by id; null for an unknown id.
+  HWND Control(int id) const;
+  int CurrentPage() const { return m_nCurrentPage; }
+  bool Frozen() const { return m_bFrozen; }
+  // CloseWizard has been called: the modal run ends.
+  bool Closed() const { return m_bClosed; }
+  const CMessageBoxes& Boxes() const { return m_Boxes; }
+  // The dialog font as created, and the base units it gives (pixels per 4 x 8 dialog units).
+  const DialogFont& Font() const { return m_Font; }
+  SIZE BaseUnits() const;
+
+  // IWizardView.
+  void ShowControl(int id, bool show) override;
+  void SetText(int id, std::string_view text) override;
+  void SetProgressRange(int id, int lower, int upper) override;
+  void SetProgressPos(int id, int pos) override;
+  void EnableButton(int id, bool enable) override;
+  int ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
+                     unsigned style) override;
+  void Post(Window to, unsigned message) override;
+
+  // IPageView.
+  void SetWindowTitle(std::string_view title) override;
+  void ShowPage(int index) override;
+  void CloseWizard(WizardResult result) override;
+  void ResetList(int id, const std::vector<std::string>& entries) override;
+  void SetListSelection(int id, int index) override;
+  int ListSelection(int id) const override;
+  std::string ControlText(int id) const override;
+  void SetCheck(int id, bool checked) override;
+  bool IsChecked(int id) const override;
+  std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+  void Freeze(std::chrono::milliseconds length) override;
+  void DismissMessageBoxes() override;
+
+ private:
+  struct Page {
+    CSheetWindow* owner = nullptr;
+    int index = 0;
+    Window window = Window::Page1;
+    const DialogTemplate* dialog = nullptr;
+    HWND handle = nullptr;
+    HBITMAP background = nullptr;  // the page's colour with its pictures, at the page's size
+    HBRUSH brush = nullptr;        // the same as a brush, behind the texts on the page
+  };
+
+  static INT_PTR CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnSheetMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnPageMessage(Page& page, UINT message, WPARAM wParam, LPARAM lParam);
+  // A click on a button, also Enter and Escape: goes to the sheet only while the button is
+  // enabled and the wizard is not pausing, as a click of the user would.
+  void Click(int id);
+  // The pages fill the area above the line; their pictures follow the monitor's DPI.
+  void LayoutPages();
+  void PaintBackgrounds();
+  void FreeBackground(Page& page);
+  // The picture for a bitmap id, loaded once.
+  const Picture* PictureFor(int bitmapId);
+  // After a control was hidden or disabled, the keyboard focus moves on to one that can take it.
+  void KeepFocusUsable();
+  HWND WindowOf(Window window) const;
+  INT_PTR Result(HWND window, LRESULT result);
+
+  CWin32GuiLoop& m_Loop;
+  HINSTANCE m_hInstance;
+  DialogFont m_Font;
+  HWND m_hSheet = nullptr;
+  std::array<Page, 3> m_Pages;
+  std::map<int, HWND> m_Controls;  // page controls with an id above 0, and the wizard buttons
+  std::map<int, Picture> m_Pictures;
+  HICON m_hBigIcon = nullptr;
+  HICON m_hSmallIcon = nullptr;
+  CMyPropertySheet* m_pSheet = nullptr;
+  std::wstring m_strAppTitle;
+  FileDialogSeam m_FileDialog;
+  CMessageBoxes m_Boxes;
+  int m_nCurrentPage = -1;
+  bool m_bBoxesDismissed = false;
+  bool m_bFrozen = false;
+  bool m_bClosed = false;
+};
+
+}  // namespace stb::wizard

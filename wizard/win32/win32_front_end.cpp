@@ -1,0 +1,49 @@
+#include "wizard/win32/win32_front_end.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "base/utf16_win32.h"
+
+namespace stb::wizard {
+
+CWin32FrontEnd::CWin32FrontEnd(HINSTANCE instance, const DialogFont& font)
+    : m_Window(m_Loop, instance, font), m_View(m_Window, m_Loop) {}
+
+CWin32FrontEnd::~CWin32FrontEnd() { m_Window.SetSheet(nullptr); }
+
+void CWin32FrontEnd::SetApplicationTitle(std::string_view title) {
+  m_Window.SetApplicationTitle(WideFromUtf8(title));
+}
+
+void CWin32FrontEnd::RunModal() {
+  // The sheet is the program's only window, so "modal" means: serve it until it closes.
+  const HWND sheet = m_Window.Handle();
+  if (sheet == nullptr) return;
+  ::ShowWindow(sheet, SW_SHOW);
+  ::SetForegroundWindow(sheet);
+  MSG msg;
+  while (!m_Window.Closed()) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));  // the session ends: so does the wizard
+      break;
+    }
+    if (got < 0) break;
+    // Tab, the arrow keys, Enter and Escape as in any dialog.
+    if (::IsDialogMessageW(sheet, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+bool InitWindowsUi() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+  const bool common = ::InitCommonControlsEx(&controls) != FALSE;
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  return common && SUCCEEDED(com);
+}
+
+}  // namespace stb::wizard
