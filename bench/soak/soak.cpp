@@ -145,50 +145,50 @@ int main(int argc, char** argv) {
     runsPerCell = 1;
   }
 
-  std::vector<RunSpec> specs;
+  std::vector<RunCase> cases;
   for (const std::string& operation : Split(operations))
     for (const std::string& kind : Split(kinds))
       for (const std::string& rate : Split(rates))
         for (const std::string& direction : Split(directions))
           for (int n = 0; n < runsPerCell; ++n) {
-            RunSpec spec;
-            spec.operation = operation == "dump" ? Operation::Dump : Operation::Upgrade;
-            spec.kind = kind == "drop"   ? NoiseKind::Drop
-                        : kind == "both" ? NoiseKind::Both
-                                         : NoiseKind::Flip;
-            spec.rate = std::stod(rate);
-            spec.direction = direction;
-            spec.parityShows = parity;
-            spec.index = static_cast<int>(specs.size());
-            spec.seed = firstSeed + specs.size();
-            specs.push_back(spec);
+            RunCase runCase;
+            runCase.operation = operation == "dump" ? Operation::Dump : Operation::Upgrade;
+            runCase.kind = kind == "drop"   ? NoiseKind::Drop
+                           : kind == "both" ? NoiseKind::Both
+                                            : NoiseKind::Flip;
+            runCase.rate = std::stod(rate);
+            runCase.direction = direction;
+            runCase.parityShows = parity;
+            runCase.index = static_cast<int>(cases.size());
+            runCase.seed = firstSeed + cases.size();
+            cases.push_back(runCase);
           }
 
   const fs::path folder = fs::temp_directory_path() / ("soak-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const SoakSetup setup = MakeSetup(folder.string(), timing, timeoutSeconds, flashKiB);
 
-  std::vector<RunResult> results(specs.size());
+  std::vector<RunResult> results(cases.size());
   std::atomic<std::size_t> next{0};
   std::mutex printMutex;
   std::vector<std::thread> workers;
   for (unsigned j = 0; j < std::max(1u, jobs); ++j) {
     workers.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < specs.size();) {
+      for (std::size_t i; (i = next.fetch_add(1)) < cases.size();) {
         try {
-          results[i] = RunOnce(setup, specs[i]);
+          results[i] = RunOnce(setup, cases[i]);
         } catch (const std::exception& e) {
           results[i].note = std::string("the soak itself failed: ") + e.what();
         }
         std::lock_guard lock(printMutex);
-        std::fprintf(stderr, "\r%zu/%zu runs", i + 1, specs.size());
+        std::fprintf(stderr, "\r%zu/%zu runs", i + 1, cases.size());
       }
     });
   }
   for (std::thread& w : workers) w.join();
   std::fprintf(stderr, "\n");
 
-  std::printf("soak: %zu runs, %u KiB flash, stbflash --timing=%s, time-out %d s%s\n", specs.size(),
+  std::printf("soak: %zu runs, %u KiB flash, stbflash --timing=%s, time-out %d s%s\n", cases.size(),
               flashKiB, timing.c_str(), timeoutSeconds,
               parity ? ", flips show as parity errors" : "");
   std::printf("%-24s %5s %7s %7s %7s %7s %7s %7s %7s %8s\n", "operation kind rate", "runs", "ok",
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
   std::map<std::tuple<int, int, double>, Row> rows;
   Row all;
   bool bad = false;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const RunSpec& s = specs[i];
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RunCase& s = cases[i];
     const RunResult& r = results[i];
     for (Row* row :
          {&rows[{static_cast<int>(s.operation), static_cast<int>(s.kind), s.rate}], &all}) {
@@ -218,16 +218,16 @@ int main(int argc, char** argv) {
   }
   PrintRow("all", all);
 
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
     const RunResult& r = results[i];
     const bool badRun =
         (r.outcome != Outcome::Success && r.outcome != Outcome::CleanFailure) || !r.reasonGiven;
     if (!badRun && r.note.empty()) continue;
     std::printf(
         "\nrun %zu (%s, %s %s %g, seed %llu): %s\n  %s\n  kept in %s\n", i,
-        OperationName(specs[i].operation), KindName(specs[i].kind), specs[i].direction.c_str(),
-        specs[i].rate, static_cast<unsigned long long>(specs[i].seed), r.note.c_str(),
-        ReplayCommands(setup, specs[i]).c_str(), (folder / ("run-" + std::to_string(i))).c_str());
+        OperationName(cases[i].operation), KindName(cases[i].kind), cases[i].direction.c_str(),
+        cases[i].rate, static_cast<unsigned long long>(cases[i].seed), r.note.c_str(),
+        ReplayCommands(setup, cases[i]).c_str(), (folder / ("run-" + std::to_string(i))).c_str());
   }
   if (!bad) fs::remove_all(folder);
   return bad ? 1 : 0;

@@ -49,7 +49,7 @@ std::string LastLine(const std::string& text) {
   return last;
 }
 
-std::vector<std::string> SimArgs(const SoakSetup& setup, const RunSpec& spec,
+std::vector<std::string> SimArgs(const SoakSetup& setup, const RunCase& runCase,
                                  const std::string& flash) {
   std::vector<std::string> args{setup.stbsim,
                                 "--flash-type",
@@ -59,27 +59,29 @@ std::vector<std::string> SimArgs(const SoakSetup& setup, const RunSpec& spec,
                                 "--flash",
                                 flash,
                                 "--seed",
-                                std::to_string(spec.seed),
+                                std::to_string(runCase.seed),
                                 "--noise-direction",
-                                spec.direction};
-  if (spec.kind != NoiseKind::Drop) args.insert(args.end(), {"--noise-flip", Rate(spec.rate)});
-  if (spec.kind != NoiseKind::Flip) args.insert(args.end(), {"--noise-drop", Rate(spec.rate)});
-  if (spec.parityShows) args.push_back("--noise-parity");
+                                runCase.direction};
+  if (runCase.kind != NoiseKind::Drop)
+    args.insert(args.end(), {"--noise-flip", Rate(runCase.rate)});
+  if (runCase.kind != NoiseKind::Flip)
+    args.insert(args.end(), {"--noise-drop", Rate(runCase.rate)});
+  if (runCase.parityShows) args.push_back("--noise-parity");
   return args;
 }
 
 // Even runs upgrade "allcode", odd ones the whole file: the image has no gap, so both leave the
 // same flash.
-std::vector<std::string> FlashArgs(const SoakSetup& setup, const RunSpec& spec,
+std::vector<std::string> FlashArgs(const SoakSetup& setup, const RunCase& runCase,
                                    const std::string& port, const std::string& output) {
   std::vector<std::string> args{setup.stbflash,
-                                spec.operation == Operation::Upgrade ? "upgrade" : "dump",
+                                runCase.operation == Operation::Upgrade ? "upgrade" : "dump",
                                 "--timing=" + setup.timing,
                                 "--quiet",
                                 "--port",
                                 port};
-  if (spec.operation == Operation::Upgrade)
-    args.insert(args.end(), {"--type", spec.index % 2 == 0 ? "allcode" : "allcode + bootloader",
+  if (runCase.operation == Operation::Upgrade)
+    args.insert(args.end(), {"--type", runCase.index % 2 == 0 ? "allcode" : "allcode + bootloader",
                              setup.imagePath});
   else
     args.push_back(output);
@@ -113,21 +115,21 @@ const char* KindName(NoiseKind kind) {
   return "";
 }
 
-std::string ReplayCommands(const SoakSetup& setup, const RunSpec& spec) {
-  const bool upgrade = spec.operation == Operation::Upgrade;
+std::string ReplayCommands(const SoakSetup& setup, const RunCase& runCase) {
+  const bool upgrade = runCase.operation == Operation::Upgrade;
   const std::string flash = "/tmp/replay-flash.bin";
   const std::string before =
       (fs::path(setup.folder) / (upgrade ? "old-flash.bin" : "dump-flash.bin")).string();
-  return "cp " + before + " " + flash + "\n  " + Joined(SimArgs(setup, spec, flash)) +
-         "   # prints PORT\n  " + Joined(FlashArgs(setup, spec, "PORT", "/tmp/replay-dump.bin"));
+  return "cp " + before + " " + flash + "\n  " + Joined(SimArgs(setup, runCase, flash)) +
+         "   # prints PORT\n  " + Joined(FlashArgs(setup, runCase, "PORT", "/tmp/replay-dump.bin"));
 }
 
-RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec) {
-  const fs::path folder = fs::path(setup.folder) / ("run-" + std::to_string(spec.index));
+RunResult RunOnce(const SoakSetup& setup, const RunCase& runCase) {
+  const fs::path folder = fs::path(setup.folder) / ("run-" + std::to_string(runCase.index));
   fs::create_directories(folder);
   const std::string flash = (folder / "flash.bin").string();
   const std::string output = (folder / "dump.bin").string();
-  const bool upgrade = spec.operation == Operation::Upgrade;
+  const bool upgrade = runCase.operation == Operation::Upgrade;
   WriteAll(flash, upgrade ? setup.oldFlash : setup.dumpFlash);
   if (!upgrade) WriteAll(output, Bytes(kEarlierDump.begin(), kEarlierDump.end()));
 
@@ -136,7 +138,7 @@ RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec) {
   using test::ChildProcess;
   using test::ChildStreams;
   using test::Redirect;
-  ChildProcess sim(SimArgs(setup, spec, flash),
+  ChildProcess sim(SimArgs(setup, runCase, flash),
                    ChildStreams{Redirect::Null(), Redirect::ToPipe(),
                                 Redirect::ToFile((folder / "stbsim.err").string())});
   const std::string port = sim.ReadLine(ChildOutput::Stdout, kStartWait);
@@ -146,7 +148,7 @@ RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec) {
   }
   const auto start = std::chrono::steady_clock::now();
   ChildProcess host(
-      FlashArgs(setup, spec, port, output),
+      FlashArgs(setup, runCase, port, output),
       ChildStreams{Redirect::Null(), Redirect::ToFile((folder / "stbflash.out").string()),
                    Redirect::ToFile((folder / "stbflash.err").string())});
   const std::optional<test::ChildExit> ended =

@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 enum class Operation { Upgrade, Dump };
 enum class NoiseKind { Flip, Drop, Both };
 
-struct RunSpec {
+struct RunCase {
   Operation operation = Operation::Upgrade;
   NoiseKind kind = NoiseKind::Flip;
   std::string direction = "both";  // stbsim's --noise-direction
@@ -47,9 +47,9 @@ struct RunResult {
   std::string note;  // what went wrong, for a bad run
 };
 
-RunResult RunOnce(const SoakSetup& setup, const RunSpec& spec);
+RunResult RunOnce(const SoakSetup& setup, const RunCase& runCase);
 // The two commands that replay a run by hand.
-std::string ReplayCommands(const SoakSetup& setup, const RunSpec& spec);
+std::string ReplayCommands(const SoakSetup& setup, const RunCase& runCase);
 
 void WriteAll(const std::string& path, const Bytes& bytes);
 
