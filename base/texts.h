@@ -32,6 +32,12 @@ inline constexpr std::string_view kImageChanged = "Image file changed, please ch
 inline constexpr std::string_view kBurnErrorPrefix =
     "Burn Flash error, error address:";  // + 6 characters
 inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!";
+// The read-back after a burn (the command line's --verify): what differs, then why nothing else
+// happened.
+inline constexpr std::string_view kVerifyFailedPrefix = "Verification failed: ";
+inline constexpr std::string_view kVerifyNotRebooted =
+    " The receiver was not rebooted: it is still in its boot monitor, so the upgrade can be run "
+    "again at once.";
 // Not in the written system: a line whose every byte arrives damaged, a burn report damaged on the
 // line, and the ways a dump can not be trusted or makes no progress.
 inline constexpr std::string_view kLineSettingsWrong =

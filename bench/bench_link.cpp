@@ -8,11 +8,13 @@
 //             the line and ends before the frame (1028 bytes, 98 ms) has left, so it costs nothing;
 //   ratio     floor / wall (1.00 is the line's limit);
 //   payload   flash bytes moved per second of wall time;
-//   cpu       stbflash's user + system CPU seconds / wall seconds (one core = 100 %).
+//   cpu       stbflash's user + system CPU seconds / wall seconds (one core = 100 %);
+//   cpu/st    the same shared among the stations of the run.
 // Cases: an upgrade of a 2 MiB image ("allcode + bootloader"), a dump of a 2 MiB flash, and the
-// same upgrade on 4 receivers at once (wall compared with the single one). Nothing is asserted.
+// same upgrade on 4 and on 16 receivers at once (wall compared with the single one, when it ran).
+// Nothing is asserted.
 //
-// Arguments pick cases ("upgrade", "dump", "four"; all without). STB_BENCH_STBFLASH and
+// Arguments pick cases ("upgrade", "dump", "four", "sixteen"; all without). STB_BENCH_STBFLASH and
 // STB_BENCH_STBSIM run other builds of the two programs, to compare one build with another.
 #include <signal.h>
 
@@ -121,9 +123,10 @@ void Print(const char* name, const Run& run, std::uint64_t payload, int stations
            double overlappedPauses) {
   const double floor =
       static_cast<double>(run.bytes) / stations * kSecondsPerByte + run.pauses - overlappedPauses;
-  std::printf("%-28s %5d %8.1f %8.1f %6.3f %10.0f %7.2f%%\n", name, run.exitCode, run.wall, floor,
-              floor / run.wall, static_cast<double>(payload) * stations / run.wall,
-              100.0 * run.cpu / run.wall);
+  const double cpu = 100.0 * run.cpu / run.wall;
+  std::printf("%-28s %5d %8.1f %8.1f %6.3f %10.0f %7.2f%% %7.3f%%\n", name, run.exitCode, run.wall,
+              floor, floor / run.wall, static_cast<double>(payload) * stations / run.wall, cpu,
+              cpu / stations);
   std::fflush(stdout);
 }
 
@@ -145,8 +148,8 @@ int main(int argc, char** argv) {
   builder.WriteTo(image);
   const std::uint64_t imageBytes = fs::file_size(image);
 
-  std::printf("%-28s %5s %8s %8s %6s %10s %8s\n", "case", "exit", "wall s", "floor s", "ratio",
-              "payload/s", "cpu");
+  std::printf("%-28s %5s %8s %8s %6s %10s %8s %8s\n", "case", "exit", "wall s", "floor s", "ratio",
+              "payload/s", "cpu", "cpu/st");
   Run single;
   if (wanted("upgrade") || wanted("dump")) {
     // The dump reads the image back, whether or not the upgrade ran before it.
@@ -162,17 +165,22 @@ int main(int argc, char** argv) {
       Print("dump 2 MiB", dump, kFlashBytes, 1, 0.0);
     }
   }
-  if (wanted("four")) {
+  // The same upgrade on several receivers at once, each its own stbsim, one stbflash for all.
+  const auto atOnce = [&](int stations) {
     std::vector<std::unique_ptr<Receiver>> receivers;
     std::vector<std::string> args{"upgrade"};
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= stations; ++i) {
       receivers.push_back(std::make_unique<Receiver>(folder, i));
       args.insert(args.end(), {"--port", receivers.back()->device});
     }
     args.insert(args.end(), {"--type", "allcode + bootloader", image});
-    const Run four = RunStbflash(args, folder);
-    Print("upgrade 2 MiB x 4 at once", four, imageBytes, 4, OverlappedFramePauses(imageBytes));
-    if (single.wall > 0) std::printf("4 at once / one alone: %.3f\n", four.wall / single.wall);
-  }
+    const Run run = RunStbflash(args, folder);
+    const std::string name = "upgrade 2 MiB x " + std::to_string(stations) + " at once";
+    Print(name.c_str(), run, imageBytes, stations, OverlappedFramePauses(imageBytes));
+    if (single.wall > 0)
+      std::printf("%d at once / one alone: %.3f\n", stations, run.wall / single.wall);
+  };
+  if (wanted("four")) atOnce(4);
+  if (wanted("sixteen")) atOnce(16);
   return 0;
 }

@@ -20,7 +20,14 @@ struct UpgradeOptions {
   bool yes = false;
   bool no = false;
   bool repeat = false;
+  std::string verify = "none";
 };
+
+VerifyMode VerifyModeFor(const std::string& verify) {
+  if (verify == "full") return VerifyMode::Full;
+  if (verify == "blocks") return VerifyMode::Blocks;
+  return VerifyMode::None;
+}
 
 QuestionPolicy QuestionPolicyFor(const UpgradeOptions& options) {
   if (options.yes) return QuestionPolicy::Yes;
@@ -31,7 +38,7 @@ QuestionPolicy QuestionPolicyFor(const UpgradeOptions& options) {
 int RunUpgrade(const UpgradeOptions& options) {
   const JobSettings settings{QuestionPolicyFor(options), options.repeat};
   return RunJob(options.job, settings, [&](CStation& station, const PortChoice&, bool) {
-    return station.PrepareUpgrade(options.image, options.type);
+    return station.PrepareUpgrade(options.image, options.type, VerifyModeFor(options.verify));
   });
 }
 
@@ -56,6 +63,14 @@ void AddUpgradeCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("-r,--repeat", options->repeat,
                 "receiver after receiver: after each upgrade reboot, wait 5 s and start again with "
                 "the next receiver on the same port, until Ctrl-C or a failure");
+  cmd->add_flag(
+         "--verify{blocks}", options->verify,
+         "after the flash is written and before \"reboot\": --verify (blocks) asks for the "
+         "receiver's block list again, which must hold every block sent with the image's "
+         "id, length and CRC; --verify=full also reads the flash back and compares every "
+         "byte sent where it lies. A mismatch fails the run (exit 1) and leaves the receiver "
+         "in its boot monitor, not rebooted; with --repeat it stops the line")
+      ->check(CLI::IsMember({"none", "blocks", "full"}));
   cmd->add_option("IMAGE", options->image, "firmware image file")->required();
   cmd->footer(
       "Without --yes or --no the block-list question is asked at the terminal (y/N); when input "

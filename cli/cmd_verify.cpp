@@ -62,7 +62,7 @@ int RunVerify(const VerifyOptions& options) {
   bool all = true;
   std::printf("flash offset  length      image offset  block\n");
   for (const RangeCheck& c : CheckRanges(ranges, *image, *dump)) {
-    std::printf("0x%08" PRIX32 "    %-10" PRIu32 "  0x%08" PRIX32 "    %-20s %s",
+    std::printf("0x%08" PRIX64 "    %-10" PRIu64 "  0x%08" PRIX64 "    %-20s %s",
                 c.range.flashOffset, c.range.length, c.range.fileOffset, c.range.name.c_str(),
                 c.matches ? "same\n" : "DIFFERS");
     if (!c.matches) std::printf(" from flash offset 0x%08" PRIX64 "\n", c.firstDifference);

@@ -9,6 +9,7 @@
 #include "base/native_file.h"
 #include "cli/commands.h"
 #include "cli/console_io.h"
+#include "cli/json_lines.h"
 #include "cli/main_loop.h"
 #include "cli/message_line.h"
 #include "cli/progress_display.h"
@@ -46,6 +47,10 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
       "to the receiver, \"SECONDS PORT < HEX\" from it (seconds since the start; up to 16 bytes "
       "a line)");
   command.add_flag("-q,--quiet", options.quiet, "show only messages, no steps or progress");
+  command.add_flag("--json", options.json,
+                   "write one JSON object a line on the output stream instead of steps and bars: "
+                   "each phase's start and end, each receiver upgraded, and one result per "
+                   "station (the README gives the schema); messages stay on the error stream");
   command.add_option("--timing", options.timing, "")->group("");    // tests only, see ParseTiming
   command.add_option("--stats", options.statsPath, "")->group("");  // benchmarks only
 }
@@ -98,18 +103,29 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
 
   const bool several = ports.size() > 1;
   CConsoleEvents events;
+  // With --json the output stream carries the JSON lines alone: the display keeps to messages.
   CProgressDisplay display(stdout, stderr,
-                           {IsTerminal(StdStream::Out), options.quiet, TerminalColumns()});
+                           {IsTerminal(StdStream::Out) && !options.json,
+                            options.quiet || options.json, TerminalColumns()});
+  std::optional<CJsonLines> json;
+  if (options.json) json.emplace(stdout);
   display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
   std::vector<std::unique_ptr<CStation>> stations;
   for (const PortChoice& port : ports) {
     const int index = display.AddStation(several ? port.label + ": " : "");
-    StationSettings stationSettings{port, timing, settings.question, settings.repeat,
-                                    trace.IsOpen() ? &trace : nullptr};
+    StationSettings stationSettings{port,
+                                    timing,
+                                    settings.question,
+                                    settings.repeat,
+                                    trace.IsOpen() ? &trace : nullptr,
+                                    json ? &*json : nullptr};
     stations.push_back(std::make_unique<CStation>(index, stationSettings, display, loop));
     const int prepared = prepare(*stations.back(), port, several);
-    if (prepared != kExitOk) return prepared;
+    if (prepared != kExitOk) {
+      stations.back()->Refuse(prepared);
+      return prepared;
+    }
   }
 
   int exitCode = RunStations(stations, loop, display);

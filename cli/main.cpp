@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/commands.h"
 #include "cli/console_io.h"
 #include "cli/message_line.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Upgrades, or reads back, the flash of digital satellite receivers over RS-232.",
                "stbflash"};
+  app.set_version_flag("--version", stb::VersionLine("stbflash"),
+                       "print the version of this program and exit");
   app.require_subcommand(1);
   // Options are written "--port" on every system; "/x" is a path (wine passes Linux paths so).
   app.allow_windows_style_options(false);

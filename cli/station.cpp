@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/image_argument.h"
 #include "cli/message_line.h"
+#include "cli/sha256.h"
 #include "protocol/burn.h"
 #include "protocol/dump.h"
 #include "run/upgrade_worker.h"
@@ -25,6 +26,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
       m_settings(std::move(settings)),
       m_display(display),
       m_view(display, index, loop, m_settings.question) {
+  m_view.Phases().SetOutput(m_settings.json, m_settings.port.device);
   m_sheet.m_pView = &m_view;
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
@@ -41,13 +43,22 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
 // The view dies before the state: the worker, which calls it, must have ended first.
 CStation::~CStation() { m_sheet.StopWorker(); }
 
-int CStation::PrepareUpgrade(const std::string& image, const std::string& type) {
+int CStation::PrepareUpgrade(const std::string& image, const std::string& type, VerifyMode verify) {
   m_upgrade = true;
+  m_sheet.m_Verify = verify;
+  m_image = image;
+  m_type = type;
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 1;
   page1.m_bDumpMode = 0;
+  // The digest of the image as it is chosen, before the state holds it open.
+  if (m_settings.json != nullptr) m_imageSha256 = FileSha256(image);
   if (const int chosen = ChooseImageArgument(m_sheet, image); chosen != kExitOk) return chosen;
-  return ChooseUpgradeTypeArgument(m_sheet, image, type);
+  const int applied = ChooseUpgradeTypeArgument(m_sheet, image, type);
+  const int position = page1.m_nType;
+  if (applied == kExitOk && position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
+    m_type = m_sheet.m_TypeList[static_cast<std::size_t>(position)].name;
+  return applied;
 }
 
 int CStation::PrepareDump(const std::string& output) {
@@ -61,7 +72,9 @@ int CStation::PrepareDump(const std::string& output) {
 }
 
 void CStation::Start() {
+  if (!m_firstStart) m_firstStart = Clock::now();
   m_view.NewRun();
+  m_failureReason.clear();
   // What page 2's activation does before it posts WM_START_WORKER.
   m_view.SetText(kIdcLoadLabel, text::kUnloading);
   m_sheet.m_Page2.m_bTransferring = 0;
@@ -99,6 +112,13 @@ void CStation::OnBurnDone() {
   if (m_sheet.m_pWorker) m_sheet.m_pWorker->Join();  // it returned right after posting
   ++m_receiversDone;
   m_display.Line(m_index, "upgraded receiver " + std::to_string(m_receiversDone) + ", rebooted");
+  if (m_settings.json != nullptr) {
+    m_settings.json->Write(CJsonObject()
+                               .Add("event", "receiver")
+                               .Add("port", m_settings.port.device)
+                               .Add("number", m_receiversDone)
+                               .Add("ok", true));
+  }
   if (m_cancelPending) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
   m_display.Line(m_index, "next receiver in 5 s (Ctrl-C to stop)");
@@ -108,6 +128,7 @@ void CStation::OnBurnDone() {
 
 void CStation::OnRunEnded() {
   m_burning = false;
+  m_display.EndBar(m_index);  // a failed read-back leaves its bar open
   int workerResult = 0;
   if (m_sheet.m_pWorker) {
     m_sheet.m_pWorker->Join();
@@ -120,7 +141,8 @@ void CStation::OnRunEnded() {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
   }
-  m_display.Message(m_index, FailureLine());
+  m_failureReason = FailureReason();
+  m_display.Message(m_index, ProgramMessageLine(m_failureReason));
   Finish(m_view.Seen() == MessageSeen::PortNotOpened ? kExitUsage : kExitFailed);
 }
 
@@ -166,7 +188,7 @@ void CStation::StopNow() {
 
 // Besides the page text, one line says why the run failed: the phase, what it waited for and what
 // came. A phase that refused to go on with a message of its own is named with that message.
-std::string CStation::FailureLine() {
+std::string CStation::FailureReason() {
   std::string reason = m_sheet.m_Failure.Text();
   if (reason.empty()) {
     const std::string phase = m_sheet.m_Failure.Phase();
@@ -175,7 +197,7 @@ std::string CStation::FailureLine() {
              (message.empty() ? std::string("failed") : message);
   }
   std::replace(reason.begin(), reason.end(), '\n', ' ');  // one line
-  return ProgramMessageLine(reason);
+  return reason;
 }
 
 std::string CStation::Stats() const {
@@ -186,7 +208,74 @@ std::string CStation::Stats() const {
 
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
+  m_view.Phases().Fail();
+  WriteResult();
   if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
+}
+
+}  // namespace stb::cli
+
+namespace stb::cli {
+namespace {
+
+const char* VerifyName(VerifyMode mode) {
+  switch (mode) {
+    case VerifyMode::Blocks:
+      return "blocks";
+    case VerifyMode::Full:
+      return "full";
+    case VerifyMode::None:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+// One object per station, once it has finished: what was done, with what, and how it ended.
+void CStation::WriteResult() {
+  if (m_settings.json == nullptr) return;
+  const int exitCode = ExitCode();
+  const bool ok = exitCode == kExitOk;
+  std::optional<std::string> message;  // null for a success
+  if (!ok) {
+    // The run's reason line when a run failed; the message that refused it when none started.
+    const std::string last = m_failureReason.empty() ? m_view.LastMessage() : m_failureReason;
+    message = exitCode >= 128 ? "stopped" : last.empty() ? "the run failed" : last;
+  }
+  const double seconds =
+      m_firstStart ? std::chrono::duration<double>(Clock::now() - *m_firstStart).count() : 0.0;
+  CJsonObject result;
+  result.Add("event", "result")
+      .Add("port", m_settings.port.device)
+      .Add("ok", ok)
+      .Add("exit", exitCode)
+      .Add("message", message);
+  if (m_upgrade) {
+    result.Add("image", m_image)
+        .Add("image_sha256", m_imageSha256)
+        .Add("type", m_type)
+        .Add("verify", VerifyName(m_sheet.m_Verify))
+        .Add("receivers", m_receiversDone);
+    if (m_sheet.m_nFlashSize != 0)
+      result.Add("flash_size", std::uint64_t{m_sheet.m_nFlashSize});
+    else
+      result.AddNull("flash_size");
+  } else {
+    const std::string& output = m_sheet.m_Page1.m_strPath;
+    const std::optional<std::string> sha = ok ? FileSha256(output) : std::nullopt;
+    result.Add("output", output).Add("output_sha256", sha);
+    CFile written;
+    const std::optional<std::uint64_t> size =
+        ok && written.OpenRead(output) ? written.Length() : std::nullopt;
+    if (size)
+      result.Add("flash_size", *size);
+    else
+      result.AddNull("flash_size");
+  }
+  result.Add("bytes", m_view.m_toReceiver.load() + m_view.m_fromReceiver.load())
+      .Add("seconds", seconds);
+  m_settings.json->Write(result);
 }
 
 }  // namespace stb::cli

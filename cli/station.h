@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/run_control.h"
+#include "cli/json_lines.h"
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
 #include "cli/progress_display.h"
@@ -27,6 +28,7 @@ struct StationSettings {
   QuestionPolicy question = QuestionPolicy::NotAsked;
   bool repeat = false;
   CWireTraceFile* trace = nullptr;  // shared by all stations; null for none
+  CJsonLines* json = nullptr;       // --json: phases and results as JSON lines; null for none
 };
 
 class CStation {
@@ -39,8 +41,12 @@ class CStation {
   CStation& operator=(const CStation&) = delete;
 
   // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown).
-  int PrepareUpgrade(const std::string& image, const std::string& type);
+  int PrepareUpgrade(const std::string& image, const std::string& type,
+                     VerifyMode verify = VerifyMode::None);
   int PrepareDump(const std::string& output);
+
+  // A station whose preparation failed ends without a run, with that exit code.
+  void Refuse(int exitCode) { Finish(exitCode); }
 
   // Page 2's activation: starts a run.
   void Start();
@@ -65,8 +71,9 @@ class CStation {
   void OnTransferDone();
   void OnBurnDone();
   void OnRunEnded();
-  std::string FailureLine();
+  std::string FailureReason();
   void Finish(int exitCode);
+  void WriteResult();
   void StopNow();
 
   const int m_index;
@@ -81,6 +88,12 @@ class CStation {
   int m_receiversDone = 0;
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;
+  // For the --json result.
+  std::optional<Clock::time_point> m_firstStart;
+  std::string m_image;
+  std::optional<std::string> m_imageSha256;
+  std::string m_type;
+  std::string m_failureReason;  // the last failed run's reason line
 };
 
 }  // namespace stb::cli

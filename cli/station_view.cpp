@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kPortCheckStep = "port check: ";
 constexpr std::string_view kInfoStep = "receiver information: ";
 constexpr std::string_view kBurnStep = "writing flash";
+constexpr std::string_view kVerifyStep = "verifying";
 
 // A page text up to its first blank line: the statement without the wizard's button hints.
 std::string FirstParagraph(std::string_view text) {
@@ -45,15 +46,19 @@ void CStationView::ShowControl(int id, bool show) {
   if (!show) return;
   switch (id) {
     case kIdcPortCheck:
+      m_phases.Start("port check");
       m_display.Line(m_station, Joined(kPortCheckStep, text::kPortCheck));
       break;
     case kIdcPortCheckDone:
+      m_phases.End();
       m_display.Line(m_station, Joined(kPortCheckStep, text::kDone));
       break;
     case kIdcInfoCheck:
+      m_phases.Start("receiver information");
       m_display.Line(m_station, Joined(kInfoStep, text::kInfoCheck));
       break;
     case kIdcInfoCheckDone:
+      m_phases.End();
       m_display.Line(m_station, Joined(kInfoStep, text::kDone));
       break;
     case kIdcLoadLabel: {
@@ -62,6 +67,7 @@ void CStationView::ShowControl(int id, bool show) {
         std::lock_guard lock(m_mutex);
         label = m_loadLabel;
       }
+      m_phases.Start(LoadPhase());
       m_display.Line(m_station, LoadPhase() + ": " + label);
       break;
     }
@@ -71,14 +77,17 @@ void CStationView::ShowControl(int id, bool show) {
       break;
     }
     case kIdcLoadDone:
+      m_phases.End();
       m_display.EndBar(m_station);
       m_display.Line(m_station, LoadPhase() + ": " + std::string(text::kDone));
       break;
     case kIdcTransferFailed:
+      m_phases.Fail();
       m_display.EndBar(m_station);
       m_display.Line(m_station, FirstParagraph(text::kTransferFailed));
       break;
     case kIdcBurnNotice:
+      m_phases.Start(kBurnStep);
       m_display.Line(m_station, Joined(kBurnStep, ": ") + std::string(text::kBurnNotice));
       break;
     case kIdcBurnProgress:
@@ -86,10 +95,24 @@ void CStationView::ShowControl(int id, bool show) {
       break;
     case kIdcBurnSucceeded:
     case kIdcBurnFailed:
+      id == kIdcBurnSucceeded ? m_phases.End() : m_phases.Fail();
       m_display.EndBar(m_station);
       m_display.Line(m_station, Joined(kBurnStep, ": ") + FirstParagraph(id == kIdcBurnSucceeded
                                                                              ? text::kBurnSucceeded
                                                                              : text::kBurnFailed));
+      break;
+    case kIdcVerifyList:
+      m_phases.Start(kVerifyStep);
+      m_display.Line(m_station, Joined(kVerifyStep, ": the receiver's block list"));
+      break;
+    case kIdcVerifyReadBack:
+      m_display.Line(m_station, Joined(kVerifyStep, ": reading the flash back"));
+      m_display.StartBar(m_station, std::string(kVerifyStep), &m_fromReceiver);
+      break;
+    case kIdcVerifyDone:
+      m_phases.End();
+      m_display.EndBar(m_station);
+      m_display.Line(m_station, Joined(kVerifyStep, ": the receiver holds what was sent"));
       break;
     default:
       break;  // the percent labels and the momentary burn warning add nothing here

@@ -12,6 +12,7 @@
 
 #include "base/wizard_view.h"
 #include "cli/main_loop.h"
+#include "cli/phase_events.h"
 #include "cli/progress_display.h"
 
 namespace stb::cli {
@@ -51,6 +52,8 @@ class CStationView final : public IWizardView {
   // The text of the last message box of the current run (empty when none); NewRun() forgets it.
   std::string LastMessage();
   void NewRun();
+  // The phases as --json objects, when asked for.
+  CPhaseEvents& Phases() { return m_phases; }
 
   // Bytes that crossed the line, for the bars; counted by the station's wire trace.
   std::atomic<std::uint64_t> m_toReceiver{0};
@@ -70,6 +73,7 @@ class CStationView final : public IWizardView {
   std::string m_loadLabel;  // the text the phases gave label 1010
   std::string m_question;
   std::string m_lastMessage;
+  CPhaseEvents m_phases;
   int m_answer = 0;  // 0 while a question waits
   bool m_cancelled = false;
 };

@@ -13,6 +13,7 @@
 #include "protocol/dump.h"
 #include "protocol/image_check.h"
 #include "protocol/upgrade_plan.h"
+#include "protocol/verify.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -67,6 +68,15 @@ int UpgradeThreadProc(CUpgradeState& sheet) {
   if (RunTransfer(sheet)) {
     sheet.View().Post(Window::Page2, WM_TRANSFER_DONE);
     if (RunBurn(sheet)) {
+      if (VerifyPhase(sheet) != 1) {
+        // A receiver whose flash does not hold what was sent is not rebooted: it stays in its boot
+        // monitor, ready for the upgrade to be run again. The burn itself reported success, so
+        // page 2's failure text does not apply.
+        SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
+        ClosePort(sheet);
+        sheet.ReleaseRunTables();
+        return 1;
+      }
       // The port stays open: page 3 reboots the receiver, which closes it.
       sheet.ReleaseRunTables();
       sheet.View().Post(Window::Page3, WM_BURN_DONE);

@@ -8,7 +8,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  help2man                            # the man pages, written from each program's --help
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+  nlohmann-json3-dev                  # the tests read the --json lines with it
   clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
   clang-format git                    # the format check of the sources
   qt6-base-dev libgl1-mesa-dev        # the wizard

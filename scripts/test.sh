@@ -8,13 +8,15 @@
 #   tsan     the threaded tests under ThreadSanitizer
 #   fuzz     the fuzzers for a bounded time (STB_FUZZ_SECONDS, 60 by default)
 #   windows  the Windows build (mingw-w64) under wine: unit tests as .exe, end to end on COM ports
+#   package  the Debian package of the Release build, tried in a scratch root (and installed with
+#            dpkg -i on CI), and the zip of the Windows programs
 # STB_TEST_STAGES picks stages (default: all of them, in this order). Each stage is a function
 # stage_NAME below that says what it ran; the summary at the end shows it for every stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-stages=${STB_TEST_STAGES:-"checks unit release clang asan tsan fuzz windows"}
+stages=${STB_TEST_STAGES:-"checks unit release clang asan tsan fuzz windows package"}
 jobs=$(nproc)
 logs=""  # the stages' logs, made once the stages are known
 summary=()
@@ -77,6 +79,14 @@ stage_windows() {
   local log="$logs/windows.txt"
   bash scripts/test-windows.sh build-win build 2>&1 | tee "$log"
   ran="$(sed -n 's/^windows: \([0-9]*\) passed, 0 failed$/\1/p' "$log") checks passed under wine"
+}
+
+stage_package() {
+  bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
+  bash scripts/build-windows.sh build-win
+  local log="$logs/package.txt"
+  bash scripts/package.sh build-release build-win 2>&1 | tee "$log"
+  ran="$(sed -n 's/^package: \([0-9]*\) passed, 0 failed$/\1/p' "$log") package checks passed"
 }
 
 for stage in $stages; do

@@ -3,6 +3,7 @@
 #include "serial/serial_port.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -74,6 +75,27 @@ struct CSerialPort::Impl {
   std::string lastFailure;
   // Wire time of one character at the open rate (start, 8 data, parity, stop: 11 bits).
   std::atomic<std::int64_t> byteNs{0};
+  // Woken when a close or a reservation begins, so that a read waiting for the rest of its bytes
+  // gives way at once.
+  std::condition_variable giveWay;
+
+  // Received bytes not yet handed to a read. One read from the device takes everything queued (up
+  // to a damaged byte, whose report the backend keeps for its next read), and the protocol's reads
+  // of a few bytes each (a header, a CRC, a reply, each byte of a block) are served from here
+  // without a system call each. Bytes are traced and counted when they come from the device.
+  std::mutex bufferMutex;
+  std::array<std::uint8_t, 4096> buffer{};
+  std::size_t bufferBegin = 0;
+  std::size_t bufferEnd = 0;
+
+  void ClearBuffer() {
+    std::lock_guard lock(bufferMutex);
+    bufferBegin = bufferEnd = 0;
+  }
+  std::size_t Buffered() {
+    std::lock_guard lock(bufferMutex);
+    return bufferEnd - bufferBegin;
+  }
 };
 
 namespace {
@@ -116,24 +138,57 @@ class Operation {
   std::shared_ptr<const WireTraceSink> m_trace;
 };
 
-// A wait has just found the first of `missing` bytes queued. The others follow at the line's pace,
-// one character time apart, so rather than waking for each of them (thousands of wake-ups a second
-// during a dump), sleep until the last could have arrived. The sleep is short (at most 2 ms, so a
-// Close or Reserve from another thread is held up no longer than that) and never passes the
-// deadline; bytes that come later than the line's pace are simply waited for again.
-void LetTheRestArrive(int missing, std::chrono::nanoseconds byteTime,
-                      SerialClock::time_point deadline) {
-  constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(2);
-  if (missing <= 1 || byteTime.count() <= 0) return;
-  auto pause = std::min<std::chrono::nanoseconds>(byteTime * (missing - 1), kLongestCoalescing);
-  const auto left = deadline - SerialClock::now();
-  if (left < pause) pause = std::chrono::duration_cast<std::chrono::nanoseconds>(left);
-  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+// What TakeReceived handed over: a count of bytes, or kReadFailed / kReadDamaged when the device
+// was read for them and answered so.
+struct Taken {
+  std::ptrdiff_t count = 0;
+  bool fromDevice = false;  // the device was read (so nothing more is queued just now)
+};
+
+// Up to max received bytes: from the buffer while it holds any, otherwise from one read of
+// everything the device has queued. The buffer is never filled past a damaged byte, so the damage
+// is met by the read that needs the byte in its place, and by no other.
+template <typename Op, typename Impl>
+Taken TakeReceived(Op& op, Impl& impl, std::uint8_t* out, std::size_t max) {
+  std::lock_guard lock(impl.bufferMutex);
+  Taken taken;
+  if (impl.bufferBegin == impl.bufferEnd) {
+    impl.bufferBegin = impl.bufferEnd = 0;
+    taken.fromDevice = true;
+    const std::ptrdiff_t n = op.Backend().ReadQueued(impl.buffer.data(), impl.buffer.size());
+    if (n <= 0) {
+      taken.count = n;
+      return taken;
+    }
+    op.Trace(WireDirection::FromReceiver, impl.buffer.data(), static_cast<std::size_t>(n));
+    impl.goodBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+    impl.bufferEnd = static_cast<std::size_t>(n);
+  }
+  const std::size_t count = std::min(max, impl.bufferEnd - impl.bufferBegin);
+  std::copy_n(impl.buffer.begin() + static_cast<std::ptrdiff_t>(impl.bufferBegin), count, out);
+  impl.bufferBegin += count;
+  taken.count = static_cast<std::ptrdiff_t>(count);
+  return taken;
 }
 
+// `missing` bytes are still to come and what was queued has just been read: they follow at the
+// line's pace, one character time apart, so rather than waking for each of them (thousands of
+// wake-ups a second during a dump), wait until the last could have arrived: a 1 KiB dump block
+// then costs a few wake-ups. The wait is at most 100 ms (about what a 1 KiB block takes at
+// 115200 baud; at lower rates it ends sooner than the block), never passes the deadline, and gives
+// way at once to a Close or Reserve from another thread (false then); bytes that come later than
+// the line's pace are simply waited for again.
 template <typename Impl>
-std::chrono::nanoseconds ByteTime(const Impl& impl) {
-  return std::chrono::nanoseconds(impl.byteNs.load(std::memory_order_relaxed));
+bool LetTheRestArrive(Impl& impl, int missing, SerialClock::time_point deadline) {
+  constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(100);
+  const std::chrono::nanoseconds byteTime(impl.byteNs.load(std::memory_order_relaxed));
+  if (byteTime.count() <= 0) return true;
+  const auto pause = std::min<std::chrono::nanoseconds>(byteTime * missing, kLongestCoalescing);
+  const auto until = std::min(deadline, SerialClock::now() + pause);
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(impl.mutex);
+  return !impl.giveWay.wait_until(
+      lock, until, [&] { return impl.closing || (impl.reserved && impl.owner != self); });
 }
 
 struct Gathered {
@@ -151,9 +206,9 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
   Gathered result;
   int& got = result.got;
   for (;;) {
-    // Never ask for more than is still missing: the rest stays queued for the next reader.
-    const std::ptrdiff_t n =
-        op.Backend().ReadQueued(bytes + got, static_cast<std::size_t>(count - got));
+    // Never take more than is still missing: the rest stays for the next reader.
+    const Taken taken = TakeReceived(op, impl, bytes + got, static_cast<std::size_t>(count - got));
+    const std::ptrdiff_t n = taken.count;
     if (n == kReadDamaged) {
       impl.damagedBytes.fetch_add(1, std::memory_order_relaxed);
       result.end = ReadEnd::Damaged;
@@ -164,20 +219,25 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
       return result;
     }
     if (n > 0) {
-      op.Trace(WireDirection::FromReceiver, bytes + got, static_cast<std::size_t>(n));
-      impl.goodBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
       got += static_cast<int>(n);
       if (budgetPerByte) deadline = SerialClock::now() + budget;
     }
     if (got == count) return result;
+    if (n > 0 && !taken.fromDevice) continue;  // the buffer ran out: the device may hold more
     result.end = ReadEnd::TimedOut;
     if (SerialClock::now() >= deadline) return result;
+    if (n > 0) {
+      if (!LetTheRestArrive(impl, count - got, deadline)) {
+        result.end = ReadEnd::Interrupted;
+        return result;
+      }
+      continue;
+    }
     const WaitOutcome wait = op.Backend().WaitReadable(deadline);
     if (wait == WaitOutcome::Interrupted || wait == WaitOutcome::Failed) {
       result.end = wait == WaitOutcome::Interrupted ? ReadEnd::Interrupted : ReadEnd::Failed;
       return result;
     }
-    if (wait == WaitOutcome::Readable) LetTheRestArrive(count - got, ByteTime(impl), deadline);
     // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
   }
 }
@@ -213,6 +273,7 @@ int CSerialPort::Open(const std::string& device, int baud) {
     std::lock_guard failureLock(impl.failureMutex);
     impl.lastFailure.clear();
   }
+  impl.ClearBuffer();
   impl.byteNs.store(baud > 0 ? 11'000'000'000LL / baud : 0, std::memory_order_relaxed);
   return 1;
 }
@@ -227,9 +288,11 @@ int CSerialPort::Close() {
   }
   impl.closing = true;
   impl.backend->Interrupt();
+  impl.giveWay.notify_all();
   // The descriptor is released only once no operation uses it any more.
   impl.idle.wait(lock, [&] { return impl.inFlight == 0; });
   impl.backend->Close();
+  impl.ClearBuffer();  // nothing received in this session reaches the next
   impl.open = false;
   impl.closing = false;
   impl.reserved = false;
@@ -245,6 +308,7 @@ void CSerialPort::Reserve() {
   impl.reserved = true;
   impl.owner = std::this_thread::get_id();
   impl.backend->Interrupt();
+  impl.giveWay.notify_all();
   impl.idle.wait(lock, [&] { return impl.inFlight == 0; });
   // Nobody else is admitted any more: the reserving thread's own waits must work again.
   if (impl.open && !impl.closing) impl.backend->ClearInterrupt();
@@ -279,16 +343,14 @@ int CSerialPort::ReadAvailable(void* buffer, int max) {
   if (!op) return 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   for (;;) {
-    const std::ptrdiff_t got = op.Backend().ReadQueued(bytes, static_cast<std::size_t>(max));
+    // What the buffer holds was queued first; once it is empty, what the device has queued.
+    const Taken taken = TakeReceived(op, *m_impl, bytes, static_cast<std::size_t>(max));
     // What is queued is being discarded (the drains): a damaged byte is counted and skipped.
-    if (got == kReadDamaged) {
+    if (taken.count == kReadDamaged) {
       m_impl->damagedBytes.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
-    if (got <= 0) return 0;
-    op.Trace(WireDirection::FromReceiver, bytes, static_cast<std::size_t>(got));
-    m_impl->goodBytes.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
-    return static_cast<int>(got);
+    return taken.count > 0 ? static_cast<int>(taken.count) : 0;
   }
 }
 
@@ -355,8 +417,9 @@ int CSerialPort::SendEchoed(const char* text, int length, int tries) {
 int CSerialPort::QueuedBytes() {
   Operation op(*m_impl);
   if (!op) return 0;
-  const std::ptrdiff_t queued = op.Backend().QueuedBytes();
-  if (queued <= 0) return 0;
+  // What the buffer holds was queued too.
+  const std::ptrdiff_t queued = std::max<std::ptrdiff_t>(op.Backend().QueuedBytes(), 0) +
+                                static_cast<std::ptrdiff_t>(m_impl->Buffered());
   return static_cast<int>(std::min<std::ptrdiff_t>(queued, std::numeric_limits<int>::max()));
 }
 

@@ -5,7 +5,9 @@
 // Waiting: a poll is a bounded wait of one poll length (RunControl's Timing) for data, done in the
 // kernel; ReadExact(buf, n, tries) therefore waits at most tries poll lengths and returns as soon
 // as the bytes are there. Nothing spins. WriteBytes waits at most 50 ms per byte for the line to
-// take the bytes.
+// take the bytes. Received bytes are read from the device in one read of everything queued and
+// handed to the reads from a buffer of the port's; what the buffer holds counts as queued
+// (QueuedBytes, ReadAvailable), and each read keeps its own poll budget.
 //
 // Threads: Close() may be called from any thread while another waits in a read; the waiting read
 // wakes and fails at once, and no operation ever touches a closed or reused descriptor.

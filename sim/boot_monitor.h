@@ -78,6 +78,7 @@ class BootMonitor {
   std::optional<std::uint8_t> FaultAnswer(const Transfer& transfer) const;
   void FinishTransfer();
   void Burn(Bytes& out);
+  void FlipBurntBitOnce(std::uint32_t burnt);
   void StartDump(Bytes& out);
   void DumpRequestByte(std::uint8_t byte, Bytes& out);
   void DumpAckByte(std::uint8_t byte, Bytes& out);
@@ -91,6 +92,7 @@ class BootMonitor {
   std::mt19937_64 m_rng;
   SimCounters m_counters;
   unsigned m_flashGeneration = 0;
+  bool m_burnFlipDone = false;
   CommandMark m_lastCommand;
   bool m_switchedOff = false;  // the silentAfter fault has fired
 

@@ -128,6 +128,7 @@ void BootMonitor::Burn(Bytes& out) {
   if (done > 0) {
     ++m_flashGeneration;
   }
+  FlipBurntBitOnce(done);
   if (error) {
     const Bytes record = BurnErrorRecord(error->address);
     out.insert(out.end(), record.begin(), record.end());
@@ -137,6 +138,17 @@ void BootMonitor::Burn(Bytes& out) {
   out.push_back(wire::kBurnFinished);
   ++m_counters.burns;
   Event("burn done");
+}
+
+// The weak cell of a --burn-flip fault, on the first burn that reaches its byte.
+void BootMonitor::FlipBurntBitOnce(std::uint32_t burnt) {
+  const std::optional<BurnBitFlip>& flip = m_config.faults.burnBitFlip;
+  if (!flip || m_burnFlipDone || flip->offset >= burnt) {
+    return;
+  }
+  m_flash[flip->offset] ^= static_cast<std::uint8_t>(1u << flip->bit);
+  m_burnFlipDone = true;
+  Event("burn flipped bit " + std::to_string(flip->bit) + " at " + std::to_string(flip->offset));
 }
 
 void BootMonitor::StartDump(Bytes& out) {

@@ -61,6 +61,13 @@ struct BurnError {
   std::string address = "00A1B2";  // six characters, sent as 'X' + address + 'Y'
 };
 
+// The first burn writes one byte of the flash with one bit flipped, as a weak flash cell would,
+// and still reports 'F': only reading the flash back shows it.
+struct BurnBitFlip {
+  std::uint32_t offset = 0;  // flash offset of the byte
+  unsigned bit = 0;          // 0 (least significant) to 7
+};
+
 // One dump block (by its address in KiB) announced and sent with a length other than 1024.
 struct DumpBadLength {
   unsigned block = 0;
@@ -87,6 +94,7 @@ struct SimFaults {
   std::optional<ReportedBlockLength> versionBlockLength;
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
+  std::optional<BurnBitFlip> burnBitFlip;   // once
   std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent
   unsigned dumpBadCrcTimes = 1;             // how many times
   bool dumpShuffle = false;                 // blocks in a seeded random order

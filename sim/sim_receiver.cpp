@@ -37,6 +37,11 @@ void ValidateConfig(const SimConfig& config) {
   if (!(noise.flipRate >= 0 && noise.flipRate <= 1 && noise.dropRate >= 0 && noise.dropRate <= 1)) {
     throw std::invalid_argument("noise rates lie between 0 and 1");
   }
+  if (const auto& flip = config.faults.burnBitFlip;
+      flip && (flip->offset >= size || flip->bit > 7)) {
+    throw std::invalid_argument("the flipped bit lies outside the flash (offset below " +
+                                std::to_string(size) + ", bit 0 to 7)");
+  }
   if (config.faults.dumpBadLength && config.faults.dumpBadLength->length > kMaxDumpBlockLength) {
     throw std::invalid_argument("a dump block length above 64 KiB is not simulated");
   }

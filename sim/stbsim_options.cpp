@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
+
 namespace stb::sim {
 
 std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode) {
   ProgramOptions options;
   SimConfig& config = options.config;
   SimFaults& faults = config.faults;
-  CLI::App app{"Simulated receiver boot monitor on a pseudo-terminal"};
+  CLI::App app{"Simulated receiver boot monitor on a pseudo-terminal", "stbsim"};
+  app.set_version_flag("--version", VersionLine("stbsim"),
+                       "Print the version of this program and exit");
 
   unsigned flashType = config.flashType;
   unsigned slave = 0;
@@ -63,6 +67,14 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_option("--burn-error-after", burnErrorAfter, "Fault: burn error after this many KiB");
   app.add_option("--burn-error-address", burnErrorAddress,
                  "Six-character address of the burn error")
+      ->capture_default_str();
+  std::optional<std::uint32_t> burnFlipOffset;
+  unsigned burnFlipBit = 0;
+  app.add_option("--burn-flip", burnFlipOffset,
+                 "Fault: the first burn writes the byte at this flash offset with one bit flipped "
+                 "and still reports success");
+  app.add_option("--burn-flip-bit", burnFlipBit, "The bit (0-7) that --burn-flip flips")
+      ->check(CLI::Range(0, 7))
       ->capture_default_str();
   app.add_option(
       "--dump-bad-crc", faults.dumpBadCrcBlock,
@@ -126,6 +138,7 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
     faults.frameFaults.push_back({n, FrameFaultKind::Stray, static_cast<std::uint8_t>(strayByte)});
   }
   if (burnErrorAfter) faults.burnError = BurnError{*burnErrorAfter, burnErrorAddress};
+  if (burnFlipOffset) faults.burnBitFlip = BurnBitFlip{*burnFlipOffset, burnFlipBit};
   if (badLength) faults.dumpBadLength = DumpBadLength{badLengthBlock, *badLength};
   if (flipByte) {
     flip.byte = *flipByte;

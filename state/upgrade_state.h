@@ -54,6 +54,13 @@ struct CProgressPageState {
   std::mutex m_csAbort;
 };
 
+// The read-back after a burn, asked for on the command line (--verify); the wizard never asks.
+enum class VerifyMode {
+  None,    // reboot at once, as written
+  Blocks,  // the receiver's block list must hold every block sent
+  Full,    // and the flash, read back, every byte sent where it was sent
+};
+
 struct CUpgradeState {
   CUpgradeState();
   ~CUpgradeState();
@@ -90,6 +97,7 @@ struct CUpgradeState {
   // The burn event of this state's runs (auto-reset; set by the flash-writing page's activation).
   // One per state rather than per process, so that several stations can run side by side.
   CEvent m_BurnEvent;
+  VerifyMode m_Verify = VerifyMode::None;
   // The upgrade-type list as shown, with the image block each position names.
   std::vector<UpgradeTypeEntry> m_TypeList;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/version.h"
 #include "image/image_block.h"
 #include "image/image_builder.h"
 
@@ -31,7 +32,7 @@ constexpr SampleBlock kSample[] = {
     {stb::ComplementId(0x04, 0x0001), "logo", 12 * 1024, false},
 };
 
-constexpr const char* kUsage = "usage: stbmkimage [-h | --help] [--] OUTPUT\n";
+constexpr const char* kUsage = "usage: stbmkimage [-h | --help | --version] [--] OUTPUT\n";
 constexpr const char* kHelp =
     "\n"
     "Writes a sample firmware image to OUTPUT (replacing it): a loader, code, fonts, channels\n"
@@ -40,12 +41,14 @@ constexpr const char* kHelp =
     "\n"
     "  OUTPUT      the image file to write\n"
     "  -h, --help  this text\n"
+    "  --version   the version of this program\n"
     "  --          ends the options: OUTPUT may then begin with '-'\n"
     "\n"
     "Exit codes: 0 written, 1 OUTPUT could not be written, 2 bad usage.\n";
 
 struct Arguments {
   bool help = false;
+  bool version = false;
   std::string output;
 };
 
@@ -60,6 +63,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       options = false;
     } else if (options && (argument == "-h" || argument == "--help")) {
       arguments.help = true;
+    } else if (options && argument == "--version") {
+      arguments.version = true;
     } else if (options && argument.size() > 1 && argument.front() == '-') {
       std::fprintf(stderr, "stbmkimage: unknown option %s\n", argv[i]);
       return std::nullopt;
@@ -71,7 +76,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       haveOutput = true;
     }
   }
-  if (!arguments.help && !haveOutput) {
+  if (!arguments.help && !arguments.version && !haveOutput) {
     std::fprintf(stderr, "stbmkimage: OUTPUT is missing\n");
     return std::nullopt;
   }
@@ -88,6 +93,10 @@ int main(int argc, char** argv) {
   }
   if (arguments->help) {
     std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (arguments->version) {
+    std::printf("%s\n", stb::VersionLine("stbmkimage").c_str());
     return 0;
   }
   stb::CImageBuilder builder;

@@ -43,6 +43,31 @@ TEST_P(SerialPortOpen, BytesQueuedBeforeTheOpenAreDiscarded) {
   EXPECT_EQ(byte, 'n');
 }
 
+// The port takes from the line more than a read asks for; what it took and nobody read belongs to
+// the session that took it.
+TEST_P(SerialPortOpen, BytesTakenBeforeACloseDoNotReachTheNextOpen) {
+  LinePeer& peer = NewPeer();
+  CSerialPort port(peer.MakeBackend());
+  port.SetPollLength(1us);
+  ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
+  peer.Send("old");
+  ASSERT_TRUE(WaitQueued(port, 3));
+  char byte = 0;
+  ASSERT_EQ(port.ReadExact(&byte, 1, 2000000), 1);
+  EXPECT_EQ(byte, 'o');
+  EXPECT_EQ(port.QueuedBytes(), 2) << "what the port took counts as queued";
+  EXPECT_EQ(port.Close(), 1);
+
+  ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
+  EXPECT_EQ(port.QueuedBytes(), 0);
+  char stale[4] = {};
+  EXPECT_EQ(port.ReadAvailable(stale, sizeof stale), 0) << stale;
+  EXPECT_EQ(port.ReadExact(&byte, 1, 50000), 0) << "'" << byte << "' came from the last session";
+  peer.Send("n");
+  ASSERT_EQ(port.ReadExact(&byte, 1, 2000000), 1) << port.LastFailure();
+  EXPECT_EQ(byte, 'n');
+}
+
 TEST_P(SerialPortOpen, AMissingDeviceLeavesThePortClosedAndSaysWhy) {
   LinePeer& peer = NewPeer();
   CSerialPort port(peer.MakeBackend());
@@ -385,6 +410,39 @@ TEST_P(PortOnPty, ADamagedByteFailsTheReadThatMeetsItAndOnlyThatByteIsLost) {
   }
   EXPECT_EQ(drained, 4);
   EXPECT_EQ(port.Counts().damaged, 3u);
+}
+
+// Everything queued before the first read, so that one read from the line takes the bytes before
+// the damaged one and the reads after it are served from what it took: the damage still fails the
+// read that needs the byte in its place, and no other; each good byte is traced once.
+TEST_P(PortOnPty, ADamagedByteAmongBytesTakenTogetherFailsOnlyTheReadThatReachesIt) {
+  std::mutex mutex;
+  std::string traced;
+  port.SetWireTrace([&](WireDirection direction, const std::uint8_t* data, std::size_t count) {
+    std::lock_guard lock(mutex);
+    if (direction == WireDirection::FromReceiver)
+      traced.append(reinterpret_cast<const char*>(data), count);
+  });
+  peer.Send("ABC");
+  if (!peer.SendDamaged('D')) GTEST_SKIP() << "this kind of line cannot damage a byte";
+  peer.Send("EF");
+  ASSERT_TRUE(WaitQueued(port, 5));
+  char buffer[4] = {};
+  EXPECT_EQ(port.ReadExact(buffer, 1, 2000000), 1);
+  EXPECT_EQ(buffer[0], 'A');
+  EXPECT_EQ(port.ReadEach(buffer, 1, 2000000), 1);
+  EXPECT_EQ(buffer[0], 'B');
+  EXPECT_EQ(port.ReadExact(buffer, 2, 2000000), 0);
+  EXPECT_EQ(buffer[0], 'C');
+  EXPECT_EQ(port.LastFailure(),
+            "1 of 2 bytes came (43), then a byte with a parity or framing error");
+  EXPECT_EQ(port.ReadExact(buffer, 2, 2000000), 1) << port.LastFailure();
+  EXPECT_EQ(std::string(buffer, 2), "EF");
+  EXPECT_EQ(port.Counts().good, 5u);
+  EXPECT_EQ(port.Counts().damaged, 1u);
+  port.SetWireTrace(nullptr);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(traced, "ABCEF");
 }
 
 TEST_P(PortOnPty, AnEchoThatArrivesDamagedFailsTheSendThere) {

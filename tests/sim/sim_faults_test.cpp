@@ -172,6 +172,32 @@ TEST(SimFaults, BurnErrorAfterSomeProgressKeepsWhatWasWritten) {
   EXPECT_TRUE(sim.Log().WaitForEvent("burn error 00A1B2", kReplyWait));
 }
 
+// A weak cell: the first burn reports 'F' over a flash that differs from what was sent in one bit;
+// the next burn writes it right.
+TEST(SimFaults, BurnFlipsOneBitOnceAndStillReportsSuccess) {
+  SimConfig config;
+  config.flashSize = 64 * 1024;
+  config.faults.burnBitFlip = BurnBitFlip{5000, 3};
+  SimReceiver sim(config);
+  HostLine host(sim.DevicePath());
+  const Bytes data = Pattern(8 * 1024, 7);
+  Bytes expected(64 * 1024, 0xFF);
+  std::copy(data.begin(), data.end(), expected.begin());
+  for (int burn = 0; burn < 2; ++burn) {
+    SCOPED_TRACE(burn);
+    ASSERT_EQ(host.Command("address 0"), 'O');
+    ASSERT_EQ(host.Command("transferraw 8192"), 'O');
+    ASSERT_EQ(host.SendFrames(data), std::string(8, 'O'));
+    ASSERT_EQ(host.Command("burn"), 'O');
+    EXPECT_EQ(host.ReadText(8), "B0064KBF");
+    Bytes burnt = expected;
+    if (burn == 0) burnt[5000] ^= 0x08;
+    EXPECT_EQ(sim.Flash(), burnt);
+  }
+  EXPECT_EQ(sim.Counters().burns, 2u);
+  EXPECT_TRUE(sim.Log().WaitForEvent("burn flipped bit 3 at 5000", kReplyWait));
+}
+
 SimConfig DumpFaultConfig(std::function<void(SimFaults&)> set) {
   SimConfig config;
   config.flashSize = 16 * 1024;

@@ -1,0 +1,50 @@
+#include "cli/phase_events.h"
+
+namespace stb::cli {
+
+void CPhaseEvents::SetOutput(CJsonLines* json, std::string port) {
+  std::lock_guard lock(m_mutex);
+  m_json = json;
+  m_port = std::move(port);
+}
+
+void CPhaseEvents::Start(std::string_view name) {
+  std::lock_guard lock(m_mutex);
+  if (m_json == nullptr) return;
+  if (!m_phase.empty()) {
+    if (m_phase == name) return;  // the same phase shown again (loading: label, then bar)
+    Close("end");
+  }
+  m_phase = std::string(name);
+  m_start = m_json->Now();
+  m_json->Write(CJsonObject()
+                    .Add("event", "phase")
+                    .Add("port", m_port)
+                    .Add("name", m_phase)
+                    .Add("state", "start")
+                    .Add("at", m_start));
+}
+
+void CPhaseEvents::End() {
+  std::lock_guard lock(m_mutex);
+  if (m_json != nullptr && !m_phase.empty()) Close("end");
+}
+
+void CPhaseEvents::Fail() {
+  std::lock_guard lock(m_mutex);
+  if (m_json != nullptr && !m_phase.empty()) Close("failed");
+}
+
+void CPhaseEvents::Close(std::string_view state) {
+  const double now = m_json->Now();
+  m_json->Write(CJsonObject()
+                    .Add("event", "phase")
+                    .Add("port", m_port)
+                    .Add("name", m_phase)
+                    .Add("state", state)
+                    .Add("at", now)
+                    .Add("seconds", now - m_start));
+  m_phase.clear();
+}
+
+}  // namespace stb::cli

@@ -1,0 +1,101 @@
+#include "cli/sha256.h"
+
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+#include "base/file.h"
+
+namespace stb::cli {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kRound = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+}  // namespace
+
+CSha256::CSha256()
+    : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void CSha256::Block(const std::uint8_t* block) {
+  std::array<std::uint32_t, 64> w{};
+  for (int i = 0; i < 16; ++i) {
+    w[i] = std::uint32_t{block[4 * i]} << 24 | std::uint32_t{block[4 * i + 1]} << 16 |
+           std::uint32_t{block[4 * i + 2]} << 8 | block[4 * i + 3];
+  }
+  for (int i = 16; i < 64; ++i) {
+    const std::uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const std::uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+  }
+  auto [a, b, c, d, e, f, g, h] = m_state;
+  for (int i = 0; i < 64; ++i) {
+    const std::uint32_t s1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
+    const std::uint32_t t1 = h + s1 + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+    const std::uint32_t s0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
+    const std::uint32_t t2 = s0 + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  const std::array<std::uint32_t, 8> add{a, b, c, d, e, f, g, h};
+  for (int i = 0; i < 8; ++i) m_state[i] += add[i];
+}
+
+void CSha256::Add(std::span<const std::uint8_t> bytes) {
+  m_length += bytes.size();
+  for (const std::uint8_t byte : bytes) {
+    m_buffer[m_buffered++] = byte;
+    if (m_buffered == m_buffer.size()) {
+      Block(m_buffer.data());
+      m_buffered = 0;
+    }
+  }
+}
+
+std::string CSha256::HexDigest() {
+  const std::uint64_t bits = m_length * 8;
+  const std::uint8_t one = 0x80;
+  Add(std::span(&one, 1));
+  const std::uint8_t zero = 0;
+  while (m_buffered != 56) Add(std::span(&zero, 1));
+  std::array<std::uint8_t, 8> length{};
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  Add(length);
+  std::string hex;
+  for (const std::uint32_t word : m_state) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", word);
+    hex += text;
+  }
+  return hex;
+}
+
+std::optional<std::string> FileSha256(const std::string& path) {
+  CFile file;
+  if (!file.OpenRead(path)) return std::nullopt;
+  CSha256 sha;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  for (;;) {
+    const std::size_t got = file.Read(chunk.data(), chunk.size());
+    sha.Add(std::span(chunk.data(), got));
+    if (got < chunk.size()) break;
+  }
+  return sha.HexDigest();
+}
+
+}  // namespace stb::cli

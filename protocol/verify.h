@@ -1,0 +1,18 @@
+// The read-back after a burn (the command line's --verify): after the receiver has reported 'F' and
+// before "reboot", does its flash hold what the upgrade sent, where it was sent? With
+// VerifyMode::Blocks "version" is asked again and the receiver's list must hold every block sent
+// with the image's id, length and CRC word; with VerifyMode::Full the flash is also read back with
+// the dump exchange and every byte sent compared where it lies (protocol/sent_layout.h). A mismatch
+// is shown ("Verification failed: ...", naming the block and the flash offset) and the phase
+// fails, so the worker leaves the receiver in its boot monitor rather than rebooting it.
+#pragma once
+
+namespace stb {
+
+struct CUpgradeState;
+
+// 1 when nothing was asked or the receiver holds what was sent; 0 otherwise (own messages). Needs
+// the run's plan, which it reads before "version" replaces the receiver table.
+int VerifyPhase(CUpgradeState& sheet);
+
+}  // namespace stb
