@@ -213,6 +213,8 @@ export STB_WINE_PTYS="$road_receiver $paced_receiver $question_receiver"
 export STB_WIZARD_ROAD="COM9|$work/road-flash.bin|"
 export STB_WIZARD_PACED="COM10|$work/paced-flash.bin|$work/paced-wire.log"
 export STB_WIZARD_QUESTION="COM11|$work/question-flash.bin|$work/question-wire.log"
+run_exe "$win/wizard/stbflash-wizard.exe" --version >"$work/wizard-version.out" 2>&1 || true
+check "stbflash-wizard.exe --version" grep -q '^stbflash-wizard [0-9]' "$work/wizard-version.out"
 check "wizard: two upgrades in a row and a dump; Cancel during a transfer and with a box open" \
   run_exe "$win/tests/wizard/wizard_win32_run_tests.exe"
 check "wizard: Cancel, three times more each" \
