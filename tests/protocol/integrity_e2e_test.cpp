@@ -43,26 +43,30 @@ void WriteEarlierFile(const std::string& path) { std::ofstream(path) << kEarlier
 std::string Content(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(DumpIntegrity, ADamagedAddressNeverEndsInAFileThatIsNotTheFlash) {
+  // The flip's numbers, not a BitFlip: GCC 12 at -O3 misreads the string inside a BitFlip in an
+  // array of aggregates as maybe uninitialized.
   struct Case {
     const char* what;
-    sim::BitFlip flip;
+    unsigned block;  // whose address is damaged
+    unsigned bit;
+    bool parityError;
     int result;           // of the dump run
     std::string message;  // the one box, if any
   };
   const Case cases[] = {
       // Block 5 as block 1: once the old host wrote it over kilobyte 1 and went on to a success.
-      {"onto a kilobyte already stored", AddressFlip(5, 2), 0,
+      {"onto a kilobyte already stored", 5, 2, false, 0,
        std::string(text::kDumpConflictPrefix) + "1" + std::string(text::kDumpConflictSuffix)},
       // Block 31 as block 63, the last: the dump must not end before the real block 63.
-      {"ahead, onto the last kilobyte", AddressFlip(31, 5), 1, ""},
+      {"ahead, onto the last kilobyte", 31, 5, false, 1, ""},
       // Block 3 as block 131, beyond the 64 KiB: answered 'E', never written.
-      {"beyond the total", AddressFlip(3, 7), 1, ""},
+      {"beyond the total", 3, 7, false, 1, ""},
       // On a line with parity the flip shows: the block is rejected before its address is used.
-      {"with the parity error a real line shows", AddressFlip(5, 2, true), 1, ""},
+      {"with the parity error a real line shows", 5, 2, true, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SimBench bench(DumpReceiver(c.flip));
+    SimBench bench(DumpReceiver(AddressFlip(c.block, c.bit, c.parityError)));
     WriteEarlierFile(bench.Path("dump.bin"));
     EXPECT_EQ(bench.Dump(), c.result) << bench.sheet.m_Failure.Text();
     const Bytes file = SimBench::ReadFile(bench.Path("dump.bin"));
@@ -141,30 +145,25 @@ TEST(DumpIntegrity, ADumpWithoutProgressEndsWithAMessage) {
 // The burn's answer to "burn": 'O', then "B0064KB" for the 64 KiB flash, then 'F'; with the burn
 // error after 16 KiB, "B0016KB" and then 'E' "X00F1B2Y".
 TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
+  // The flip's numbers in the answer to "burn", not a BitFlip (see above).
   struct Case {
     const char* what;
-    sim::BitFlip flip;
+    unsigned byte;
+    unsigned bit;
+    bool parityError;
     bool burnError;
     std::string reason;  // how the failure's reason begins
   };
   const Case cases[] = {
       // 'B' 0x42 and 'F' 0x46 are one bit apart: the old host took the burn for finished.
-      {"'B' damaged into 'F'",
-       {"burn", 1, 2},
-       false,
+      {"'B' damaged into 'F'", 1, 2, false, false,
        "writing flash: expected nothing after the 'F' that ends the report, but '0' (0x30) came"},
-      {"'B' damaged into 'F' with a parity error",
-       {"burn", 1, 2, false, true},
-       false,
+      {"'B' damaged into 'F' with a parity error", 1, 2, true, false,
        "writing flash: expected a status record ('B', 'F' or 'E'), but a byte came with a parity"},
       // 'E' 0x45 damaged into 'D': the old host read on through its address up to the 'F'.
-      {"'E' damaged, an 'F' in its address",
-       {"burn", 8, 0},
-       true,
+      {"'E' damaged, an 'F' in its address", 8, 0, false, true,
        "writing flash: expected a status record ('B', 'F' or 'E'), but 'D' (0x44) came"},
-      {"a digit of 'B' damaged",
-       {"burn", 3, 6},
-       false,
+      {"a digit of 'B' damaged", 3, 6, false, false,
        "writing flash: expected a 'B' record (4 decimal digits, 2 bytes), but 30 70 36 34 4B 42"},
   };
   for (const Case& c : cases) {
@@ -173,7 +172,7 @@ TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
     config.flashType = 5;
     config.flashSize = 64 * 1024;
     config.flash = SampleImage(100);
-    config.faults.flip = c.flip;
+    config.faults.flip = sim::BitFlip{"burn", c.byte, c.bit, false, c.parityError};
     if (c.burnError) config.faults.burnError = sim::BurnError{16, "00F1B2"};
     SimBench bench(config);
     bench.LoadImage(SampleImage(7));

@@ -11,22 +11,26 @@ namespace {
 const std::string kHandshake = "comtest 10\rzun  DVB-S";
 
 TEST(SimBitFaults, OneBitOfTheChosenByteFlipsOnceCountedFromACommandOrTheSession) {
+  // Plain pointers in the table: GCC 12 at -O3 misreads strings in an array of aggregates as
+  // maybe uninitialized.
   struct Case {
     const char* what;
-    BitFlip flip;
-    std::string echoed;  // the handshake's echo the first time
+    const char* after;  // the flip's command word
+    unsigned byte;
+    unsigned bit;
+    const char* echoed;  // the handshake's echo the first time
   };
   const Case cases[] = {
       // 'c' 0x63 with bit 1: 0x61 'a'; the session's 14th byte is the 'z' 0x7A of the pattern.
-      {"in the session", {"", 0, 1}, "aomtest 10\rzun  DVB-S"},
-      {"later in the session", {"", 11, 0}, "comtest 10\r{un  DVB-S"},
+      {"in the session", "", 0, 1, "aomtest 10\rzun  DVB-S"},
+      {"later in the session", "", 11, 0, "comtest 10\r{un  DVB-S"},
       // After "comtest" its answer begins: the pattern's echoes ("\r" was echoed before it).
-      {"after a command", {"comtest", 0, 3}, "comtest 10\rrun  DVB-S"},
+      {"after a command", "comtest", 0, 3, "comtest 10\rrun  DVB-S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimConfig config;
-    config.faults.flip = c.flip;
+    config.faults.flip = BitFlip{c.after, c.byte, c.bit};
     SimReceiver sim(config);
     HostLine host(sim.DevicePath());
     host.Write(kHandshake);
