@@ -100,8 +100,9 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
   wizard.Click(kBtnNext);
   ASSERT_EQ(wizard.Page(), 1);
   EXPECT_EQ(wizard.Text(kIdcLoadLabel), Q(st::kUnloading));
+  // The end of a dump sets its controls one call at a time, disabling Cancel last.
   ASSERT_TRUE(
-      wizard.WaitFor([&] { return wizard.Shown(kIdcLoadDone) && wizard.Enabled(kBtnFinish); }));
+      wizard.WaitFor([&] { return wizard.Shown(kIdcLoadDone) && !wizard.Enabled(kBtnCancel); }));
   ExpectButtons(wizard, {true, false, true, false});
   EXPECT_TRUE(wizard.Shown(kIdcLoadProgress));
   EXPECT_EQ(wizard.Progress(kIdcLoadProgress), 100);
