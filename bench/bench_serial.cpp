@@ -10,19 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/serial_figures.h"
 #include "serial/serial_port.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 double CpuSeconds() {
@@ -58,48 +55,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_serial: %s\n", port.LastOpenErrorText().c_str());
     return 1;
   }
-  const long long pollsPerSecond = 1'000'000'000LL / port.PollLength().count();
-
   // (a) A silent receiver: one ReadExact with a budget of idleSeconds.
-  char byte = 0;
-  const double cpuBefore = CpuSeconds();
-  const auto wallBefore = Clock::now();
-  const int got = port.ReadExact(
-      &byte, 1, static_cast<int>(std::min<long long>(INT_MAX, idleSeconds * pollsPerSecond)));
-  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  const double cpu = CpuSeconds() - cpuBefore;
-  const double percent = 100.0 * cpu / wall;
-  std::printf(
-      "idle wait: %.2f s waited (result %d), %.4f s CPU = %.3f %% of one core (target < 1 %%): "
-      "%s\n",
-      wall, got, cpu, percent, percent < 1.0 ? "met" : "NOT met");
+  stb::bench::PrintIdleWait(port, idleSeconds, CpuSeconds);
 
   // (b) Bytes that arrive while ReadExact waits with a budget of hours.
-  std::vector<std::atomic<long long>> sentAt(static_cast<std::size_t>(samples));
-  std::thread receiver([&] {
-    for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(2ms);
-      const char b = static_cast<char>('a' + i % 26);
-      sentAt[static_cast<std::size_t>(i)].store(Clock::now().time_since_epoch().count(),
-                                                std::memory_order_release);
-      if (write(master, &b, 1) != 1) return;
-    }
-  });
-  std::vector<double> latencyUs;
-  latencyUs.reserve(static_cast<std::size_t>(samples));
-  for (int i = 0; i < samples; ++i) {
-    if (port.ReadExact(&byte, 1, INT_MAX) != 1) break;
-    const long long now = Clock::now().time_since_epoch().count();
-    const long long sent = sentAt[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
-    latencyUs.push_back(
-        std::chrono::duration<double, std::micro>(Clock::duration(now - sent)).count());
-  }
-  receiver.join();
+  const std::vector<double> latencyUs = stb::bench::ArrivalTimes(
+      port, samples, 2ms, [&](char b) { return write(master, &b, 1) == 1; });
   if (latencyUs.size() != static_cast<std::size_t>(samples)) {
     std::fprintf(stderr, "bench_serial: only %zu of %d bytes arrived\n", latencyUs.size(), samples);
     return 1;
   }
-  std::sort(latencyUs.begin(), latencyUs.end());
   const double median = latencyUs[latencyUs.size() / 2];
   const double p99 = latencyUs[latencyUs.size() * 99 / 100];
   std::printf(

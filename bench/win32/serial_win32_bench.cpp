@@ -9,20 +9,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/serial_figures.h"
 #include "serial/serial_port.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 double CpuSeconds() {
@@ -52,49 +48,17 @@ int main(int argc, char** argv) {
                  peer.LastOpenErrorText().c_str());
     return 1;
   }
-  const long long pollsPerSecond = 1'000'000'000LL / port.PollLength().count();
-
   // (a) A silent receiver: one ReadExact with a budget of idleSeconds.
-  char byte = 0;
-  const double cpuBefore = CpuSeconds();
-  const auto wallBefore = Clock::now();
-  const int got = port.ReadExact(
-      &byte, 1, static_cast<int>(std::min<long long>(INT_MAX, idleSeconds * pollsPerSecond)));
-  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  const double cpu = CpuSeconds() - cpuBefore;
-  const double percent = 100.0 * cpu / wall;
-  std::printf(
-      "idle wait: %.2f s waited (result %d), %.4f s CPU = %.3f %% of one core (target < 1 %%): "
-      "%s\n",
-      wall, got, cpu, percent, percent < 1.0 ? "met" : "NOT met");
+  stb::bench::PrintIdleWait(port, idleSeconds, CpuSeconds);
 
-  // (b) Bytes that arrive while ReadExact waits with a budget of hours.
-  std::vector<std::atomic<long long>> sentAt(static_cast<std::size_t>(samples));
-  std::thread receiver([&] {
-    for (int i = 0; i < samples; ++i) {
-      std::this_thread::sleep_for(5ms);
-      const char b = static_cast<char>('a' + i % 26);
-      sentAt[static_cast<std::size_t>(i)].store(Clock::now().time_since_epoch().count(),
-                                                std::memory_order_release);
-      if (peer.WriteBytes(&b, 1) != 1) return;
-    }
-  });
-  std::vector<double> latencyUs;
-  latencyUs.reserve(static_cast<std::size_t>(samples));
-  for (int i = 0; i < samples; ++i) {
-    if (port.ReadExact(&byte, 1, INT_MAX) != 1) break;
-    const long long now = Clock::now().time_since_epoch().count();
-    const long long sent = sentAt[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
-    latencyUs.push_back(
-        std::chrono::duration<double, std::micro>(Clock::duration(now - sent)).count());
-  }
-  receiver.join();
+  // (b) Bytes sent on the other port while ReadExact waits with a budget of hours.
+  const std::vector<double> latencyUs = stb::bench::ArrivalTimes(
+      port, samples, 5ms, [&](char b) { return peer.WriteBytes(&b, 1) == 1; });
   if (latencyUs.size() != static_cast<std::size_t>(samples)) {
     std::fprintf(stderr, "bench_serial_win32: only %zu of %d bytes arrived\n", latencyUs.size(),
                  samples);
     return 1;
   }
-  std::sort(latencyUs.begin(), latencyUs.end());
   std::printf("send to return over %d bytes: median %.1f us, p99 %.1f us, max %.1f us\n", samples,
               latencyUs[latencyUs.size() / 2], latencyUs[latencyUs.size() * 99 / 100],
               latencyUs.back());
