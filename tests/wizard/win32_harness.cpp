@@ -34,27 +34,6 @@ std::optional<ReceiverOnPort> Receiver(const char* role) {
                         text.substr(second + 1)};
 }
 
-Timing FastTiming() { return Timing{std::chrono::microseconds(10), 20}; }
-
-std::vector<std::uint8_t> SampleImage() {
-  return CImageBuilder()
-      .BlockOfSize(0x00FF0000, "loader", 2000, 1)
-      .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
-      .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
-      .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
-      .Build();
-}
-
-std::vector<std::uint8_t> SampleImageMoved() {
-  return CImageBuilder()
-      .BlockOfSize(0x00FF0000, "loader", 2000, 1)
-      .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
-      .Gap(512)
-      .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
-      .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
-      .Build();
-}
-
 std::vector<std::uint8_t> LongImage() {
   return CImageBuilder()
       .BlockOfSize(0x00FF0000, "loader", 2000, 1)

@@ -18,6 +18,7 @@
 
 #include "base/run_control.h"
 #include "tests/support/temp_folder.h"
+#include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/page_view.h"
 #include "wizard/win32/message_boxes.h"
 
@@ -46,13 +47,6 @@ struct ReceiverOnPort {
 // Nothing, with a test failure that says what is missing, when the environment has no such role.
 std::optional<ReceiverOnPort> Receiver(const char* role);
 
-// Polls of the usual length, pauses of the protocol and the wizard 20 times shorter.
-Timing FastTiming();
-
-// "loader", "maincode", "channels", "logo" (about 10 KiB).
-std::vector<std::uint8_t> SampleImage();
-// The same blocks with "channels" 512 bytes further on: the same block count, another list.
-std::vector<std::uint8_t> SampleImageMoved();
 // A loader and 60 KB of "maincode": seconds on a paced line.
 std::vector<std::uint8_t> LongImage();
 

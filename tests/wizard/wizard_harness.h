@@ -17,6 +17,7 @@
 #include "serial/port_list.h"
 #include "sim/sim_config.h"
 #include "tests/support/temp_folder.h"
+#include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/page_view.h"
 
 namespace stb::sim {
@@ -40,14 +41,6 @@ inline constexpr const char* kAppTitle = "stbflash-wizard";
 
 // A small receiver: 256 KiB of erased flash, answering at once.
 sim::SimConfig SmallReceiver();
-// Polls of the usual length, pauses of the protocol and the wizard 20 times shorter.
-Timing FastTiming();
-
-// The bytes of the sample image: "loader", "maincode", "channels", "logo" (about 10 KiB).
-std::vector<std::uint8_t> SampleImage();
-// The same blocks, but "channels" starts 512 bytes further on: a receiver holding this has the
-// sample's block count and another block list.
-std::vector<std::uint8_t> SampleImageMoved();
 
 struct HarnessOptions {
   sim::SimConfig receiver = SmallReceiver();
