@@ -20,4 +20,12 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> AgainstReceiver(const std::vector<std::string>& args,
+                                         const std::string& device, const std::string& timing) {
+  std::vector<std::string> out;
+  for (const std::string& a : args) out.push_back(a == "PORT" ? device : a);
+  if (!out.empty()) out.insert(out.begin() + 1, timing);
+  return out;
+}
+
 }  // namespace stb::cli::test

@@ -35,6 +35,11 @@ std::vector<std::uint8_t> SmallImage(std::uint32_t dataBytes = 6000,
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 
+// The arguments of a run against a receiver on `device`: "PORT" in a case's arguments stands for
+// it, and `timing` follows the command.
+std::vector<std::string> AgainstReceiver(const std::vector<std::string>& args,
+                                         const std::string& device, const std::string& timing);
+
 class CliTest : public ::testing::Test {
  protected:
   stb::test::TempFolder m_dir;

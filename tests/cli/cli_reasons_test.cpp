@@ -76,10 +76,7 @@ TEST_F(CliTest, EveryFailedRunEndsWithItsReason) {
     sim::SimConfig config = Receiver();
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(a == "PORT" ? receiver.DevicePath() : a);
-    args.insert(args.begin() + 1, kShortWaits);
-    const Finished run = Run(args);
+    const Finished run = Run(AgainstReceiver(c.args, receiver.DevicePath(), kShortWaits));
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_FALSE(lines.empty());

@@ -91,10 +91,7 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
     sim::SimConfig config = Receiver();
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(a == "PORT" ? receiver.DevicePath() : a);
-    args.insert(args.begin() + 1, kTestTiming);
-    const Finished run = Run(args);
+    const Finished run = Run(AgainstReceiver(c.args, receiver.DevicePath(), kTestTiming));
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
   }
