@@ -35,6 +35,15 @@ out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"; [[ -z $watcher ]] || kill "$watcher" 2>/dev/null || true' EXIT
 status=0
 wine "$@" >"$out" 2>"$err" || status=$?
+# The wine server went away under the program ("wine client error: ... Connection reset by peer"):
+# it was shutting down, its last client just ended, as this one connected. Nothing of the program
+# is to blame; once that server has gone, the program runs again, once.
+if [[ $status -ne 0 ]] && grep -q '^wine client error' "$err"; then
+  echo "wine-run: the wine server went away under $1; running it again" >&2
+  wineserver -w 2>/dev/null || true
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+fi
 cat "$out"
 cat "$err" >&2
 exit "$status"
