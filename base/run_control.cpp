@@ -2,9 +2,13 @@
 
 namespace stb {
 
-bool RunControl::Pause(unsigned ms) {
+std::chrono::microseconds RunControl::PauseLength(unsigned ms) const {
   const unsigned divisor = m_timing.pauseDivisor == 0 ? 1 : m_timing.pauseDivisor;
-  const auto length = std::chrono::microseconds(static_cast<long long>(ms) * 1000 / divisor);
+  return std::chrono::microseconds(static_cast<long long>(ms) * 1000 / divisor);
+}
+
+bool RunControl::Pause(unsigned ms) {
+  const std::chrono::microseconds length = PauseLength(ms);
   m_pausedUs.fetch_add(length.count(), std::memory_order_relaxed);
   std::unique_lock lock(m_mutex);
   return !m_wake.wait_for(lock, length, [this] { return StopRequested(); });

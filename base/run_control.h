@@ -27,6 +27,9 @@ class RunControl {
   const Timing& GetTiming() const { return m_timing; }
   void SetTiming(Timing timing) { m_timing = timing; }
 
+  // How long a pause of ms milliseconds lasts in this timing (divided by the timing's divisor).
+  std::chrono::microseconds PauseLength(unsigned ms) const;
+
   // Sleeps for ms milliseconds (divided by the timing's divisor). Returns false at once, or as soon
   // as a stop is requested during the pause; true when the whole pause elapsed.
   bool Pause(unsigned ms);

@@ -40,11 +40,6 @@ inline constexpr int kIdcBurnSucceeded = 1020;
 inline constexpr int kIdcBurnFailed = 1024;
 inline constexpr int kIdcBurnNotice = 1025;  // "do not switch the receiver off"
 
-// The read-back after a burn (the command line's --verify); no page of the wizard shows it.
-inline constexpr int kIdcVerifyList = 1101;      // the receiver's block list asked for again
-inline constexpr int kIdcVerifyReadBack = 1102;  // the flash being read back (a progress bar)
-inline constexpr int kIdcVerifyDone = 1103;      // the receiver holds what was sent
-
 // Window messages between the worker, the sheet and the pages (WM_USER + 48 ...).
 inline constexpr unsigned WM_START_WORKER = 1072;
 inline constexpr unsigned WM_ABORT_TRANSFER = 1074;

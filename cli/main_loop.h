@@ -14,12 +14,13 @@ namespace stb::cli {
 struct StationEvent {
   enum class Kind {
     Posted,    // a window message from the worker (WM_TRANSFER_DONE, WM_BURN_DONE)
-    RunEnded,  // the worker enabled Back: its run is over (or about to return)
+    RunEnded,  // the worker's run is over and it is returning
     Question,  // the worker waits for a yes/no answer typed at the terminal
   };
   int station = 0;
   Kind kind = Kind::Posted;
-  unsigned message = 0;
+  unsigned message = 0;  // Posted: the message
+  bool ok = false;       // RunEnded: a complete dump, or an upgrade handed over for its reboot
 };
 
 class CMainLoop {

@@ -11,10 +11,6 @@ void CPhaseEvents::SetOutput(CJsonLines* json, std::string port) {
 void CPhaseEvents::Start(std::string_view name) {
   std::lock_guard lock(m_mutex);
   if (m_json == nullptr) return;
-  if (!m_phase.empty()) {
-    if (m_phase == name) return;  // the same phase shown again (loading: label, then bar)
-    Close("end");
-  }
   m_phase = std::string(name);
   m_start = m_json->Now();
   m_json->Write(CJsonObject()

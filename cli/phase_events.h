@@ -1,6 +1,6 @@
 // The phases of one station's runs as --json objects: {"event": "phase", "state": "start"} when a
-// phase begins, "end" or "failed" (with its seconds) when it is over. Calls come from the worker
-// and the main thread; without a JSON output nothing is written.
+// phase begins, "end" or "failed" (with its seconds) when it is over. Without a JSON output nothing
+// is written. The calls of one run come in order from its worker.
 #pragma once
 
 #include <mutex>
@@ -14,10 +14,8 @@ namespace stb::cli {
 class CPhaseEvents {
  public:
   void SetOutput(CJsonLines* json, std::string port);
-  // A new phase: the one still open ends first (it led here).
   void Start(std::string_view name);
   void End();
-  // The run ended: a phase still open failed.
   void Fail();
 
  private:

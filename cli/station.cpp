@@ -1,23 +1,24 @@
 #include "cli/station.h"
 
-#include <algorithm>
+#include <chrono>
+#include <cstdio>
 
-#include "base/texts.h"
 #include "base/ui_ids.h"
-#include "base/worker.h"
 #include "cli/commands.h"
 #include "cli/image_argument.h"
 #include "cli/message_line.h"
 #include "cli/sha256.h"
-#include "protocol/burn.h"
 #include "protocol/dump.h"
-#include "run/upgrade_worker.h"
 
 namespace stb::cli {
 namespace {
 
-// After a successful burn the wizard reboots the receiver and starts the next run this much later.
-constexpr unsigned kNextReceiverPauseMs = 5000;
+// "5 s", or "0.1 s" for a pause the test timing shortened.
+std::string Seconds(std::chrono::milliseconds length) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(length.count()) / 1000.0);
+  return text;
+}
 
 }  // namespace
 
@@ -25,26 +26,29 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
     : m_index(index),
       m_settings(std::move(settings)),
       m_display(display),
-      m_view(display, index, loop, m_settings.question) {
-  m_view.Phases().SetOutput(m_settings.json, m_settings.port.device);
-  m_sheet.m_pView = &m_view;
+      m_view(display, index, loop, m_settings.question),
+      m_steps(display, index, loop),
+      m_run(m_sheet, m_view, &m_steps) {
+  m_steps.SetJson(m_settings.json, m_settings.port.device);
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
   // Every byte both ways: counted for the progress bars, and written to the trace if asked.
   m_sheet.m_Port.SetWireTrace(
       [this](WireDirection direction, const std::uint8_t* data, std::size_t count) {
         auto& counter =
-            direction == WireDirection::ToReceiver ? m_view.m_toReceiver : m_view.m_fromReceiver;
+            direction == WireDirection::ToReceiver ? m_steps.m_toReceiver : m_steps.m_fromReceiver;
         counter.fetch_add(count, std::memory_order_relaxed);
         if (m_settings.trace != nullptr) m_settings.trace->Record(Label(), direction, data, count);
       });
 }
 
-// The view dies before the state: the worker, which calls it, must have ended first.
-CStation::~CStation() { m_sheet.StopWorker(); }
+// The view and the steps die before the state: the worker, which calls them, must have ended
+// first.
+CStation::~CStation() { m_run.EndWorker(); }
 
 int CStation::PrepareUpgrade(const std::string& image, const std::string& type, VerifyMode verify) {
   m_upgrade = true;
+  m_steps.SetUpgrade(true);
   m_sheet.m_Verify = verify;
   m_image = image;
   m_type = type;
@@ -63,6 +67,7 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type, 
 
 int CStation::PrepareDump(const std::string& output) {
   m_upgrade = false;
+  m_steps.SetUpgrade(false);
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 0;
   page1.m_bDumpMode = 1;
@@ -75,73 +80,63 @@ void CStation::Start() {
   if (!m_firstStart) m_firstStart = Clock::now();
   m_view.NewRun();
   m_failureReason.clear();
-  // What page 2's activation does before it posts WM_START_WORKER.
-  m_view.SetText(kIdcLoadLabel, text::kUnloading);
-  m_sheet.m_Page2.m_bTransferring = 0;
-  m_burning = false;
-  OnStartWorker(m_sheet);
+  m_run.Start();
 }
 
 void CStation::OnEvent(const StationEvent& event) {
   if (Finished()) return;
   switch (event.kind) {
     case StationEvent::Kind::Posted:
-      if (event.message == WM_TRANSFER_DONE) OnTransferDone();
+      if (event.message == WM_TRANSFER_DONE) m_run.ReleaseBurn();  // nothing to show first
       if (event.message == WM_BURN_DONE) OnBurnDone();
       break;
     case StationEvent::Kind::RunEnded:
-      OnRunEnded();
+      OnRunEnded(event.ok);
       break;
     case StationEvent::Kind::Question:
       break;  // the runner asks at the terminal
   }
 }
 
-// Page 3's activation: the flash-writing notice, then the burn is released.
-void CStation::OnTransferDone() {
-  m_view.ShowControl(kIdcBurnNotice, true);
-  m_burning = true;
-  SignalBurnEvent(m_sheet);
-}
-
-// What page 3 does after a successful burn: reboot (its result is ignored, as there), then the
-// next receiver after 5 s with the same settings.
+// The receiver is rebooted and counted; with --repeat the next one follows after the pause.
 void CStation::OnBurnDone() {
-  m_burning = false;
-  Reboot(m_sheet);
-  if (m_sheet.m_pWorker) m_sheet.m_pWorker->Join();  // it returned right after posting
-  ++m_receiversDone;
-  m_display.Line(m_index, "upgraded receiver " + std::to_string(m_receiversDone) + ", rebooted");
+  const RebootResult reboot = m_run.RebootAfterBurn();
+  const std::string number = std::to_string(reboot.receiver);
+  m_allRebooted = m_allRebooted && reboot.rebooted;
+  if (reboot.rebooted) {
+    m_display.Line(m_index, "upgraded receiver " + number + ", rebooted");
+  } else {
+    // The flash is written and its report was whole: the upgrade stands. Only the restart is in
+    // doubt.
+    m_display.Line(m_index, "upgraded receiver " + number + ", reboot not confirmed");
+    m_display.Message(m_index, ProgramMessageLine("warning: receiver " + number +
+                                                  " did not echo \"reboot\"; it may still be in "
+                                                  "its boot monitor: switch it off and on"));
+  }
   if (m_settings.json != nullptr) {
     m_settings.json->Write(CJsonObject()
                                .Add("event", "receiver")
                                .Add("port", m_settings.port.device)
-                               .Add("number", m_receiversDone)
-                               .Add("ok", true));
+                               .Add("number", reboot.receiver)
+                               .Add("ok", true)
+                               .Add("rebooted", reboot.rebooted));
   }
   if (m_cancelPending) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
-  m_display.Line(m_index, "next receiver in 5 s (Ctrl-C to stop)");
-  const unsigned divisor = std::max(1u, m_settings.timing.pauseDivisor);
-  m_nextStart = Clock::now() + std::chrono::milliseconds(kNextReceiverPauseMs / divisor);
+  m_display.Line(m_index, "next receiver in " + Seconds(reboot.pause.length) + " (Ctrl-C to stop)");
+  m_nextStart = Clock::now() + reboot.pause.length;
 }
 
-void CStation::OnRunEnded() {
-  m_burning = false;
-  m_display.EndBar(m_index);  // a failed read-back leaves its bar open
-  int workerResult = 0;
-  if (m_sheet.m_pWorker) {
-    m_sheet.m_pWorker->Join();
-    workerResult = m_sheet.m_pWorker->Result();
-  }
-  m_sheet.StopWorker();
+void CStation::OnRunEnded(bool ok) {
+  // An upgrade that ends well has handed its receiver over with WM_BURN_DONE, just before.
+  if (ok && m_upgrade) return;
+  m_run.EndWorker();  // it is returning
   if (m_cancelPending) return Finish(m_cancelCode);
-  // A dump worker says how its run went; an upgrade reaches this point only after a failure.
-  if (!m_upgrade && workerResult == 1) {
+  if (ok) {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
   }
-  m_failureReason = FailureReason();
+  m_failureReason = m_run.FailureReason(m_view.LastMessage());
   m_display.Message(m_index, ProgramMessageLine(m_failureReason));
   Finish(m_view.Seen() == MessageSeen::PortNotOpened ? kExitUsage : kExitFailed);
 }
@@ -157,7 +152,7 @@ void CStation::OnTime(Clock::time_point now) {
 void CStation::Cancel(int exitCode) {
   if (Finished()) return;
   m_cancelCode = exitCode;
-  if (m_burning) {
+  if (m_run.WhenStopped() == StopTiming::AfterBurn) {
     if (!m_cancelPending) {
       m_display.Message(m_index, ProgramMessageLine("the flash is being written and can not be "
                                                     "interrupted; stopping when it ends"));
@@ -169,46 +164,25 @@ void CStation::Cancel(int exitCode) {
   Finish(m_cancelCode);
 }
 
-// Page 2's Cancel: a transfer in progress is abandoned with the abort marker; in every case the
-// port is closed and the worker stopped and joined.
+// A question waiting is answered and later posts dropped, so nothing of the run waits for this
+// thread; then the sequence's Cancel (the abort marker for a transfer in progress, the port
+// closed) and the worker ended.
 void CStation::StopNow() {
   m_view.Cancel();
   m_nextStart.reset();
-  if (m_upgrade && m_sheet.m_Page2.m_bTransferring != 0) {
-    OnAbortTransfer(m_sheet);
-  } else {
-    // Pauses end at once; a handshake exchange in progress is let finish before the port closes.
-    m_sheet.m_Run.RequestStop();
-    { std::lock_guard handshake(m_sheet.m_Page2.m_csHandshake); }
-    if (!m_upgrade) OnCancelDump(m_sheet);
-  }
-  m_sheet.StopWorker();
+  m_run.Cancel();
+  m_run.EndWorker();
   m_display.EndBar(m_index);
-}
-
-// Besides the page text, one line says why the run failed: the phase, what it waited for and what
-// came. A phase that refused to go on with a message of its own is named with that message.
-std::string CStation::FailureReason() {
-  std::string reason = m_sheet.m_Failure.Text();
-  if (reason.empty()) {
-    const std::string phase = m_sheet.m_Failure.Phase();
-    const std::string message = m_view.LastMessage();
-    reason = (phase.empty() ? std::string("run") : phase) + ": " +
-             (message.empty() ? std::string("failed") : message);
-  }
-  std::replace(reason.begin(), reason.end(), '\n', ' ');  // one line
-  return reason;
 }
 
 std::string CStation::Stats() const {
   return Label() + " pauses_us " + std::to_string(m_sheet.m_Run.PausesAsked().count()) +
-         " to_receiver " + std::to_string(m_view.m_toReceiver.load()) + " from_receiver " +
-         std::to_string(m_view.m_fromReceiver.load());
+         " to_receiver " + std::to_string(m_steps.m_toReceiver.load()) + " from_receiver " +
+         std::to_string(m_steps.m_fromReceiver.load());
 }
 
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
-  m_view.Phases().Fail();
   WriteResult();
   if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
 }
@@ -256,7 +230,8 @@ void CStation::WriteResult() {
         .Add("image_sha256", m_imageSha256)
         .Add("type", m_type)
         .Add("verify", VerifyName(m_sheet.m_Verify))
-        .Add("receivers", m_receiversDone);
+        .Add("receivers", m_run.ReceiversDone())
+        .Add("rebooted", m_run.ReceiversDone() > 0 && m_allRebooted);
     if (m_sheet.m_nFlashSize != 0)
       result.Add("flash_size", std::uint64_t{m_sheet.m_nFlashSize});
     else
@@ -273,7 +248,7 @@ void CStation::WriteResult() {
     else
       result.AddNull("flash_size");
   }
-  result.Add("bytes", m_view.m_toReceiver.load() + m_view.m_fromReceiver.load())
+  result.Add("bytes", m_steps.m_toReceiver.load() + m_steps.m_fromReceiver.load())
       .Add("seconds", seconds);
   m_settings.json->Write(result);
 }

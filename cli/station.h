@@ -1,7 +1,7 @@
-// One station: a serial port with its own upgrade state, worker and view. The main thread drives
-// it as the wizard's pages drive the sheet: it starts the worker (page 2's activation), answers
-// WM_TRANSFER_DONE by releasing the burn (page 3's activation), WM_BURN_DONE by rebooting the
-// receiver (and, with --repeat, starting the next run 5 s later), and Ctrl-C with page 2's Cancel.
+// One station: a serial port with its own upgrade state, worker, view and run sequence. The main
+// thread takes the steps of the sequence as the wizard's pages do: it starts a run, answers
+// WM_TRANSFER_DONE by releasing the burn, WM_BURN_DONE by the reboot (and, with --repeat, the next
+// receiver's run after the sequence's pause), and Ctrl-C with the sequence's stop.
 #pragma once
 
 #include <chrono>
@@ -14,8 +14,10 @@
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
 #include "cli/progress_display.h"
+#include "cli/station_steps.h"
 #include "cli/station_view.h"
 #include "cli/wire_trace.h"
+#include "run/run_sequence.h"
 #include "state/upgrade_state.h"
 
 namespace stb::cli {
@@ -48,16 +50,15 @@ class CStation {
   // A station whose preparation failed ends without a run, with that exit code.
   void Refuse(int exitCode) { Finish(exitCode); }
 
-  // Page 2's activation: starts a run.
+  // Starts a run.
   void Start();
   void OnEvent(const StationEvent& event);
   // When a pending next run is due (--repeat), the time; nothing otherwise.
   std::optional<Clock::time_point> NextStart() const;
   void OnTime(Clock::time_point now);
-  // Ctrl-C: stops the run as page 2's Cancel does. While the flash is being written the stop
-  // waits for the burn to end (the wizard offers no Cancel there either: a half-written flash
-  // leaves a receiver that no longer starts).
-  // exitCode: what the stopped station reports (128 + the signal).
+  // Ctrl-C: stops the run as page 2's Cancel does, or once the burn's run has ended when the
+  // sequence says the stop must wait for it. exitCode: what the stopped station reports (128 + the
+  // signal).
   void Cancel(int exitCode);
 
   bool Finished() const { return m_exitCode.has_value(); }
@@ -68,10 +69,8 @@ class CStation {
   std::string Stats() const;
 
  private:
-  void OnTransferDone();
   void OnBurnDone();
-  void OnRunEnded();
-  std::string FailureReason();
+  void OnRunEnded(bool ok);
   void Finish(int exitCode);
   void WriteResult();
   void StopNow();
@@ -81,11 +80,12 @@ class CStation {
   CProgressDisplay& m_display;
   CUpgradeState m_sheet;
   CStationView m_view;
+  CStationSteps m_steps;
+  CRunSequence m_run;  // after the view and the steps: its worker reports to them
   bool m_upgrade = true;
-  bool m_burning = false;        // between the burn's release and its end
-  bool m_cancelPending = false;  // Ctrl-C came during the burn
+  bool m_cancelPending = false;  // Ctrl-C came while the stop had to wait for the burn
   int m_cancelCode = kExitCancelled;
-  int m_receiversDone = 0;
+  bool m_allRebooted = true;  // every receiver upgraded so far echoed "reboot"
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;
   // For the --json result.

@@ -1,18 +1,17 @@
-// How one station's run shows on the command line. The phases drive page controls by id; here each
-// checklist label becomes a line, each progress bar a bar of the display, and each message box its
-// text on the error stream, caption first. Posted messages and the end of the run go to the main
-// thread's queue. Calls come from the station's worker and from the main thread.
+// What a station's run asks of the command line besides its phases (those are CStationSteps):
+// each message box as its text on the error stream, caption first, the block-list question
+// answered by the option or at the terminal, and the worker's posted messages handed to the main
+// thread's queue. Page controls and buttons have no meaning here and are not shown. Calls come
+// from the station's worker and from the main thread.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "base/wizard_view.h"
 #include "cli/main_loop.h"
-#include "cli/phase_events.h"
 #include "cli/progress_display.h"
 
 namespace stb::cli {
@@ -49,19 +48,12 @@ class CStationView final : public IWizardView {
   void Cancel();
 
   MessageSeen Seen() const { return m_seen.load(); }
-  // The text of the last message box of the current run (empty when none); NewRun() forgets it.
+  // The text of the last message box of the current run (empty when none), with the answer to a
+  // question as it was given; NewRun() forgets it.
   std::string LastMessage();
   void NewRun();
-  // The phases as --json objects, when asked for.
-  CPhaseEvents& Phases() { return m_phases; }
-
-  // Bytes that crossed the line, for the bars; counted by the station's wire trace.
-  std::atomic<std::uint64_t> m_toReceiver{0};
-  std::atomic<std::uint64_t> m_fromReceiver{0};
 
  private:
-  std::string LoadPhase();
-
   CProgressDisplay& m_display;
   const int m_station;
   CMainLoop& m_loop;
@@ -70,10 +62,8 @@ class CStationView final : public IWizardView {
 
   std::mutex m_mutex;
   std::condition_variable m_answered;
-  std::string m_loadLabel;  // the text the phases gave label 1010
   std::string m_question;
   std::string m_lastMessage;
-  CPhaseEvents m_phases;
   int m_answer = 0;  // 0 while a question waits
   bool m_cancelled = false;
 };

@@ -14,6 +14,7 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/dump.h"
+#include "protocol/progress.h"
 #include "protocol/receiver_info.h"
 #include "protocol/sent_layout.h"
 #include "state/upgrade_state.h"
@@ -77,7 +78,6 @@ std::string BlockText(const Header& header, std::uint64_t flashOffset) {
 // The receiver's list, asked for again, against every block sent.
 int CheckBlockList(CUpgradeState& sheet, const std::vector<std::uint8_t>& image,
                    const std::vector<SentBlock>& sent) {
-  sheet.View().ShowControl(kIdcVerifyList, true);
   if (ReadVersion(sheet) != 1)
     return Mismatch(sheet, "the receiver's block list could not be read again.");
   for (const SentBlock& block : sent) {
@@ -121,7 +121,7 @@ std::optional<std::vector<std::uint8_t>> ReadBackFlash(CUpgradeState& sheet) {
     Mismatch(sheet, "the flash read back can not be stored in " + path + ".");
     return std::nullopt;
   }
-  sheet.View().ShowControl(kIdcVerifyReadBack, true);
+  ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);  // the read-back's bar, from 0
   sheet.m_nBytesDone = 0;
   sheet.m_nPercentShown = 0;
   const bool read = DumpFlash(sheet) == 1;  // closes the file whatever happens
@@ -164,7 +164,6 @@ int VerifyPhase(CUpgradeState& sheet) {
   const std::vector<SentRange> ranges = SentLayout(sheet, image->size());
   if (CheckBlockList(sheet, *image, sent) != 1) return 0;
   if (sheet.m_Verify == VerifyMode::Full && CompareFlash(sheet, *image, ranges) != 1) return 0;
-  sheet.View().ShowControl(kIdcVerifyDone, true);
   return 1;
 }
 

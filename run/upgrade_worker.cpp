@@ -1,8 +1,8 @@
 #include "run/upgrade_worker.h"
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <string_view>
 
 #include "base/ui_ids.h"
 #include "base/worker.h"
@@ -14,11 +14,14 @@
 #include "protocol/image_check.h"
 #include "protocol/upgrade_plan.h"
 #include "protocol/verify.h"
+#include "run/phase_report.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
 
 namespace {
+
+using PhasePart = int (*)(CUpgradeState&);
 
 void StartRun(CUpgradeState& sheet) {
   sheet.ReleaseRunTables();
@@ -26,25 +29,46 @@ void StartRun(CUpgradeState& sheet) {
   CrcMakeTable();
 }
 
-// Runs one phase under the name a failure's reason gives it.
-bool RunPhase(CUpgradeState& sheet, std::string_view name, int (*phase)(CUpgradeState&)) {
-  sheet.m_Failure.SetPhase(name);
-  return phase(sheet) == 1;
+// Runs the parts of one phase in order; the report hears of its start and of its end, or of its
+// failure at the first part that fails.
+bool Step(CUpgradeState& sheet, CPhaseReport& report, RunPhase phase,
+          std::initializer_list<PhasePart> parts) {
+  report.Begin(sheet, phase);
+  for (const PhasePart part : parts) {
+    if (part(sheet) != 1) {
+      report.Fail();
+      return false;
+    }
+  }
+  report.End();
+  return true;
 }
 
-// The image is checked first, before the port is opened: every run, also the next receiver's,
-// sends only the file the user chose, as it was when the block table was read from it.
-bool RunTransfer(CUpgradeState& sheet) {
-  return RunPhase(sheet, "image check", CheckImagePhase) &&
-         RunPhase(sheet, "port check", ConnectPhase) &&
-         RunPhase(sheet, "receiver information", InfoPhase) &&
-         RunPhase(sheet, "loading", AddressPhase) && RunPhase(sheet, "loading", TransferPhase);
+// Everything before "burn", in order. The image is checked first, before the port is opened:
+// every run, also the next receiver's, sends only the file the user chose, as it was when the
+// block table was read from it. Nothing here changes the receiver's flash: this is the part of a
+// run that Cancel may abandon at any point, and the part that could be started over from the
+// handshake after the line failed it.
+bool RunUntilBurn(CUpgradeState& sheet, CPhaseReport& report) {
+  return Step(sheet, report, RunPhase::ImageCheck, {CheckImagePhase}) &&
+         Step(sheet, report, RunPhase::PortCheck, {ConnectPhase}) &&
+         Step(sheet, report, RunPhase::ReceiverInfo, {InfoPhase}) &&
+         Step(sheet, report, RunPhase::Loading, {AddressPhase, TransferPhase});
 }
 
-// Waits until page 3 is on view, then burns. The wait ends early when the run is stopped.
-bool RunBurn(CUpgradeState& sheet) {
+int PauseBeforeBurn(CUpgradeState& sheet) { return sheet.m_Run.Pause(5) ? 1 : 0; }
+
+// Waits until the front end shows the flash writing (page 3's activation), then burns. The wait
+// ends early when the run is stopped.
+bool RunBurn(CUpgradeState& sheet, CPhaseReport& report) {
   if (!sheet.m_BurnEvent.Wait(sheet.m_Run)) return false;
-  return sheet.m_Run.Pause(5) && RunPhase(sheet, "writing flash", BurnPhase);
+  return Step(sheet, report, RunPhase::WritingFlash, {PauseBeforeBurn, BurnPhase});
+}
+
+// The read-back, when the command line asked for one.
+bool RunVerify(CUpgradeState& sheet, CPhaseReport& report) {
+  return sheet.m_Verify == VerifyMode::None ||
+         Step(sheet, report, RunPhase::Verifying, {VerifyPhase});
 }
 
 // Closes the port once an abort in progress has written its marker.
@@ -63,57 +87,74 @@ void SetButtons(CUpgradeState& sheet, bool back, bool next, bool finish, bool ca
 
 }  // namespace
 
-int UpgradeThreadProc(CUpgradeState& sheet) {
+int UpgradeThreadProc(CUpgradeState& sheet, CPhaseReport& report) {
   StartRun(sheet);
-  if (RunTransfer(sheet)) {
+  if (RunUntilBurn(sheet, report)) {
     sheet.View().Post(Window::Page2, WM_TRANSFER_DONE);
-    if (RunBurn(sheet)) {
-      if (VerifyPhase(sheet) != 1) {
+    if (RunBurn(sheet, report)) {
+      if (!RunVerify(sheet, report)) {
         // A receiver whose flash does not hold what was sent is not rebooted: it stays in its boot
         // monitor, ready for the upgrade to be run again. The burn itself reported success, so
         // page 2's failure text does not apply.
         SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
         ClosePort(sheet);
         sheet.ReleaseRunTables();
+        report.RunEnded(false);
         return 1;
       }
       // The port stays open: page 3 reboots the receiver, which closes it.
       sheet.ReleaseRunTables();
       sheet.View().Post(Window::Page3, WM_BURN_DONE);
+      report.RunEnded(true);
       return 1;
     }
   }
+  report.Fail();  // stopped while waiting for page 3: no phase runs
   sheet.View().ShowControl(kIdcTransferFailed, true);
   SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
   ClosePort(sheet);
   sheet.ReleaseRunTables();
+  report.RunEnded(false);
   return 1;
 }
 
-int DumpThreadProc(CUpgradeState& sheet) {
+int DumpThreadProc(CUpgradeState& sheet, CPhaseReport& report) {
   StartRun(sheet);
-  const bool done =
-      RunPhase(sheet, "port check", ConnectPhase) && RunPhase(sheet, "unloading", DumpPhase);
+  const bool done = Step(sheet, report, RunPhase::PortCheck, {ConnectPhase}) &&
+                    Step(sheet, report, RunPhase::Unloading, {DumpPhase});
   ClosePort(sheet);
-  if (done) return 1;
+  if (done) {
+    report.RunEnded(true);
+    return 1;
+  }
   // Whatever failed, a dump file still open is discarded and the user's earlier file kept.
   sheet.m_Page1.m_File.Close();
   SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/false);
+  report.RunEnded(false);
   return 0;
 }
 
-int OnStartWorker(CUpgradeState& sheet) {
+int UpgradeThreadProc(CUpgradeState& sheet) {
+  CPhaseReport nobody;
+  return UpgradeThreadProc(sheet, nobody);
+}
+
+int DumpThreadProc(CUpgradeState& sheet) {
+  CPhaseReport nobody;
+  return DumpThreadProc(sheet, nobody);
+}
+
+int OnStartWorker(CUpgradeState& sheet, CPhaseReport* report) {
   const bool upgrade = sheet.m_Page1.m_bUpgradeMode != 0;
   if (!upgrade && sheet.m_Page1.m_bDumpMode == 0) return 1;
   // Page 2 is entered again only when the previous worker is finishing: join it first.
   sheet.m_pWorker.reset();
   sheet.m_Run.Reset();
-  if (upgrade) {
-    sheet.m_BurnEvent.Reset();
-    sheet.m_pWorker = std::make_unique<CWorker>([&sheet] { return UpgradeThreadProc(sheet); });
-  } else {
-    sheet.m_pWorker = std::make_unique<CWorker>([&sheet] { return DumpThreadProc(sheet); });
-  }
+  if (upgrade) sheet.m_BurnEvent.Reset();
+  sheet.m_pWorker = std::make_unique<CWorker>([&sheet, report, upgrade] {
+    if (report == nullptr) return upgrade ? UpgradeThreadProc(sheet) : DumpThreadProc(sheet);
+    return upgrade ? UpgradeThreadProc(sheet, *report) : DumpThreadProc(sheet, *report);
+  });
   return 1;
 }
 

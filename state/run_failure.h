@@ -1,9 +1,10 @@
 // Why a run failed, in one line, for a front end that shows it (the command line's error stream):
-// the phase that failed, what it waited for, and what came instead. The written wizard shows only
-// its page text for most failures; the reason is kept here beside it.
+// the phase that failed, what it waited for, and what came instead. The wizard shows only its page
+// text for most failures; the reason is kept here beside it.
 //
-// The first reason of a run is the one kept: what fails after it (a closed port, a stopped worker)
-// follows from it. The worker writes it; a front end reads it once the worker has ended.
+// The first reason of a phase is the one kept: what fails after it (a closed port, a stopped
+// worker) follows from it. Each phase of a run starts with none, so a reason always names the
+// phase that failed. The worker writes it; a front end reads it once the worker has ended.
 #pragma once
 
 #include <mutex>
@@ -14,7 +15,7 @@ namespace stb {
 
 class CRunFailure {
  public:
-  // A new run: no phase, no reason.
+  // A new run, or a new phase: no phase, no reason.
   void Clear();
   // The phase running from now on ("port check", "receiver information", ...).
   void SetPhase(std::string_view phase);

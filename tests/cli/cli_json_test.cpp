@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -14,6 +15,9 @@ namespace stb::cli::test {
 namespace {
 
 using nlohmann::json;
+
+// Polls of 1 us: a receiver that falls silent is given up after half a second.
+const std::string kShortWaits = "--timing=1000/50";
 
 std::vector<json> JsonLines(const std::string& out) {
   std::vector<json> objects;
@@ -76,6 +80,7 @@ TEST_F(CliTest, JsonUpgradeGivesPhasesAndOneResultPerStation) {
   EXPECT_EQ(ok.at("image_sha256"), *FileSha256(image));
   EXPECT_EQ(ok.at("type"), "allcode");
   EXPECT_EQ(ok.at("verify"), "full");
+  EXPECT_EQ(ok.at("rebooted"), true);
   EXPECT_EQ(ok.at("flash_size"), 2 * 1024 * 1024) << "what flash type 12 stands for";
   EXPECT_GT(ok.at("bytes").get<std::uint64_t>(), SmallImage().size());
   EXPECT_GT(ok.at("seconds").get<double>(), 0.0);
@@ -89,9 +94,11 @@ TEST_F(CliTest, JsonUpgradeGivesPhasesAndOneResultPerStation) {
   std::vector<std::string> phases;
   for (const json& p : Events(objects, "phase"))
     if (p.at("port") == good.DevicePath() && p.at("state") == "end") phases.push_back(p.at("name"));
-  EXPECT_EQ(phases, (std::vector<std::string>{"port check", "receiver information", "loading",
-                                              "writing flash", "verifying"}));
-  EXPECT_EQ(Events(objects, "receiver").size(), 1u);
+  EXPECT_EQ(phases, (std::vector<std::string>{"image check", "port check", "receiver information",
+                                              "loading", "writing flash", "verifying"}));
+  const std::vector<json> receivers = Events(objects, "receiver");
+  ASSERT_EQ(receivers.size(), 1u);
+  EXPECT_EQ(receivers[0].at("rebooted"), true);
   EXPECT_NE(run.err, "") << "messages stay on the error stream";
 }
 
@@ -117,6 +124,103 @@ TEST_F(CliTest, JsonDumpAndARefusedStationEachGiveAResult) {
   ASSERT_EQ(results.size(), 1u) << refused.out;
   EXPECT_EQ(results[0].at("exit"), 2);
   EXPECT_EQ(results[0].at("ok"), false);
+}
+
+// A failed run fails in one phase, and its reason names that phase: the JSON and the error stream
+// tell the same story.
+TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
+  const std::string image = m_dir.Write("image.bin", SmallImage());
+  const std::string dump = m_dir.Path("dump.bin");
+  // A byte of "maincode"'s data: loader 128 + 512 bytes, maincode header 128 bytes.
+  constexpr std::uint32_t kMaincodeByte = 640 + 128 + 1000;
+  struct Case {
+    std::string name;
+    std::function<void(sim::SimConfig&)> receiver;
+    std::vector<std::string> args;  // "PORT" stands for the receiver's device
+    std::string phase;
+  };
+  const std::vector<Case> cases = {
+      {"port not there", nullptr, {"dump", "--port", "/dev/no-such-tty", dump}, "port check"},
+      {"receiver lost during a dump",
+       [](sim::SimConfig& c) { c.faults.silentAfter = "dump"; },
+       {"dump", "--port", "PORT", dump},
+       "unloading"},
+      {"receiver lost during a transfer",
+       [](sim::SimConfig& c) { c.faults.silentAfter = "transfer"; },
+       {"upgrade", "--port", "PORT", "--type", "allcode", image},
+       "loading"},
+      {"burn error",
+       [](sim::SimConfig& c) {
+         c.faults.burnError = sim::BurnError{4, "00A1B2"};
+       },
+       {"upgrade", "--port", "PORT", "--type", "allcode", image},
+       "writing flash"},
+      {"one bit burnt wrong, seen by the read-back",
+       [](sim::SimConfig& c) {
+         c.faults.burnBitFlip = sim::BurnBitFlip{kMaincodeByte, 2};
+       },
+       {"upgrade", "--port", "PORT", "--type", "allcode", "--verify=full", image},
+       "verifying"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimConfig config = Receiver();
+    if (c.receiver) c.receiver(config);
+    sim::SimReceiver receiver(std::move(config));
+    std::vector<std::string> args = AgainstReceiver(c.args, receiver.DevicePath(), kShortWaits);
+    args.insert(args.begin() + 1, "--json");
+    const Finished run = Run(args);
+    EXPECT_NE(run.exitCode, 0);
+    const std::vector<json> objects = JsonLines(run.out);
+    ExpectPhasesInPairs(objects);
+    std::vector<std::string> failed;
+    for (const json& p : Events(objects, "phase"))
+      if (p.at("state") == "failed") failed.push_back(p.at("name"));
+    EXPECT_EQ(failed, std::vector<std::string>{c.phase}) << run.out;
+    const std::vector<json> results = Events(objects, "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    const std::string message = results[0].at("message");
+    EXPECT_EQ(message.rfind(c.phase + ": ", 0), 0u) << message;
+    EXPECT_NE(run.err.find("stbflash: " + message + "\n"), std::string::npos) << run.err;
+  }
+}
+
+// The reboot's echo is the one sign that the receiver took "reboot". Without it the upgrade still
+// stands (the flash is written and its report was whole), and the output says the reboot was not
+// confirmed.
+TEST_F(CliTest, ARebootWithoutItsEchoIsReportedNotConfirmed) {
+  const std::string image = m_dir.Write("image.bin", SmallImage());
+  for (const bool asJson : {false, true}) {
+    SCOPED_TRACE(asJson ? "--json" : "lines");
+    sim::SimConfig config = Receiver();
+    config.faults.wrongEcho = sim::WrongEcho{"reboot", 0};
+    sim::SimReceiver receiver(std::move(config));
+    std::vector<std::string> args{"upgrade", kTestTiming, "--port", receiver.DevicePath(),
+                                  "--type",  "allcode",   image};
+    if (asJson) args.insert(args.begin() + 1, "--json");
+    const Finished run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(receiver.Counters().burns, 1u);
+    EXPECT_EQ(receiver.Counters().reboots, 0u);
+    EXPECT_EQ(run.err.rfind("stbflash: warning: receiver 1 did not echo \"reboot\"", 0), 0u)
+        << run.err;
+    if (!asJson) {
+      EXPECT_NE(run.out.find("upgraded receiver 1, reboot not confirmed\n"), std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find(", rebooted"), std::string::npos) << run.out;
+      continue;
+    }
+    const std::vector<json> objects = JsonLines(run.out);
+    const std::vector<json> receivers = Events(objects, "receiver");
+    ASSERT_EQ(receivers.size(), 1u) << run.out;
+    EXPECT_EQ(receivers[0].at("ok"), true);
+    EXPECT_EQ(receivers[0].at("rebooted"), false);
+    const std::vector<json> results = Events(objects, "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    EXPECT_EQ(results[0].at("ok"), true);
+    EXPECT_EQ(results[0].at("receivers"), 1);
+    EXPECT_EQ(results[0].at("rebooted"), false);
+  }
 }
 
 TEST(Sha256, KnownDigests) {

@@ -1,8 +1,6 @@
 #include "wizard/logic/flash_page.h"
 
 #include "base/ui_ids.h"
-#include "protocol/burn.h"
-#include "run/upgrade_worker.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 
@@ -17,28 +15,26 @@ bool CMyPropertyPage3::OnSetActive() {
   view.ShowControl(kIdcBurnSucceeded, false);
   view.ShowControl(kIdcBurnNotice, true);
   view.ShowControl(kIdcBurnFailed, false);
-  SignalBurnEvent(Sheet());
+  Sheet().m_Sequence.ReleaseBurn();
   return CPropertyPage::OnSetActive();
 }
 
 int CMyPropertyPage3::OnBurnDone() {
   CMyPropertySheet& sheet = Sheet();
-  Reboot(sheet);  // a reboot that fails changes nothing here
-  View().Freeze(sheet.UiPause(5000));
+  View().Freeze(sheet.m_Sequence.RebootAfterBurn().pause.length);
   sheet.SetActivePage(1);
   return -1;
 }
 
 int CMyPropertyPage3::OnWizardBack() {
   CMyPropertySheet& sheet = Sheet();
-  Reboot(sheet);
-  View().Freeze(sheet.UiPause(8000));
+  View().Freeze(sheet.m_Sequence.RebootAfterFailedBurn().length);
   sheet.SetActivePage(0);
   return kStay;
 }
 
 bool CMyPropertyPage3::OnWizardFinish() {
-  Reboot(Sheet());
+  Sheet().m_Sequence.RebootAtFinish();
   return true;
 }
 

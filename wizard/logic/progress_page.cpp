@@ -1,7 +1,5 @@
 #include "wizard/logic/progress_page.h"
 
-#include <mutex>
-
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
@@ -24,8 +22,8 @@ bool CMyPropertyPage2::OnSetActive() {
   for (int id : {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcLoadProgress,
                  kIdcLoadPercent, kIdcBurnWarning, kIdcTransferFailed})
     view.ShowControl(id, false);
-  Sheet().m_Page2.m_bTransferring = 0;
   // The handshake lock needs no preparing: it is an ordinary mutex, free between exchanges.
+  Sheet().m_Sequence.BeginRun();
   // The worker starts once this activation has finished.
   view.Post(Window::Sheet, WM_START_WORKER);
   return CPropertyPage::OnSetActive();
@@ -33,15 +31,9 @@ bool CMyPropertyPage2::OnSetActive() {
 
 void CMyPropertyPage2::OnCancel() {
   CMyPropertySheet& sheet = Sheet();
-  // A "comtest" exchange in progress finishes first; the port is never closed in its middle.
-  { std::lock_guard pass(sheet.m_Page2.m_csHandshake); }
-  if (sheet.m_Page1.m_bDumpMode) {
-    sheet.SendMessage(Window::Sheet, WM_CANCEL_DUMP);
-  } else if (sheet.m_Page2.m_bTransferring == 1) {
-    // Tells the receiver to abandon the block it is receiving.
-    sheet.SendMessage(Window::Sheet, WM_ABORT_TRANSFER);
-  }
-  sheet.m_Port.Close();
+  // The abort or the dump's cancel reaches the sheet as a message sent to its window.
+  sheet.m_Sequence.Cancel(
+      [&sheet](unsigned message) { return sheet.SendMessage(Window::Sheet, message); });
 }
 
 int CMyPropertyPage2::OnTransferDone() {

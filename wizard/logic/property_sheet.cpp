@@ -5,8 +5,6 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/worker.h"
-#include "protocol/burn.h"
-#include "run/upgrade_worker.h"
 
 namespace stb::wizard {
 
@@ -37,8 +35,11 @@ constexpr std::array kMessageMap{
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing timing)
-    : m_SourcePage(*this, ports), m_ProgressPage(*this), m_FlashPage(*this), m_View(view) {
-  m_pView = &view;
+    : m_SourcePage(*this, ports),
+      m_ProgressPage(*this),
+      m_FlashPage(*this),
+      m_Sequence(*this, view),
+      m_View(view) {
   m_Run.SetTiming(timing);
   m_View.SetWindowTitle(text::kSheetCaption);
   m_View.SetMessageTarget([this](Window to, unsigned message) { OnPostedMessage(to, message); });
@@ -48,7 +49,7 @@ CMyPropertySheet::~CMyPropertySheet() {
   m_View.SetMessageTarget(nullptr);
   if (!m_Result) {
     m_View.ReleaseWorkerCalls();
-    StopWorker();
+    m_Sequence.EndWorker();
   }
 }
 
@@ -75,11 +76,6 @@ CPropertyPage& CMyPropertySheet::Page(int index) {
     default:
       return m_FlashPage;
   }
-}
-
-std::chrono::milliseconds CMyPropertySheet::UiPause(unsigned ms) const {
-  const unsigned divisor = m_Run.GetTiming().pauseDivisor;
-  return std::chrono::milliseconds(divisor > 1 ? ms / divisor : ms);
 }
 
 void CMyPropertySheet::OnCommand(int id) {
@@ -169,7 +165,7 @@ void CMyPropertySheet::EndWizard(WizardResult result) {
   m_Result = result;
   m_View.ReleaseWorkerCalls();
   m_Port.Close();
-  StopWorker();
+  m_Sequence.EndWorker();
   m_View.CloseWizard(result);
 }
 
@@ -180,11 +176,11 @@ void CMyPropertySheet::WaitForWorkerEnd() {
 int CMyPropertySheet::OnStartWorker() {
   // The run before has posted its last message; it may still be returning.
   WaitForWorkerEnd();
-  return stb::OnStartWorker(*this);
+  return m_Sequence.OnStartWorker();
 }
 
-int CMyPropertySheet::OnAbortTransfer() { return stb::OnAbortTransfer(*this); }
+int CMyPropertySheet::OnAbortTransfer() { return m_Sequence.OnAbortTransfer(); }
 
-int CMyPropertySheet::OnCancelDump() { return stb::OnCancelDump(*this); }
+int CMyPropertySheet::OnCancelDump() { return m_Sequence.OnCancelDump(); }
 
 }  // namespace stb::wizard

@@ -3,11 +3,11 @@
 // user-interface thread and reaches the window system only through its view (ISheetView).
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "base/run_control.h"
+#include "run/run_sequence.h"
 #include "state/upgrade_state.h"
 #include "wizard/logic/flash_page.h"
 #include "wizard/logic/port_catalog.h"
@@ -46,12 +46,13 @@ class CMyPropertySheet : public CUpgradeState {
   int OnCancelDump();
 
   IPageView& PageView() { return m_View; }
-  // A pause of the wizard's own, in the program's timing.
-  std::chrono::milliseconds UiPause(unsigned ms) const;
 
   CMyPropertyPage1 m_SourcePage;
   CMyPropertyPage2 m_ProgressPage;
   CMyPropertyPage3 m_FlashPage;
+  // The sequence of the runs the pages start and lead on; the worker's calls reach the view
+  // through it.
+  CRunSequence m_Sequence;
 
  private:
   CPropertyPage& Page(int index);

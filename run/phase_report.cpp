@@ -1,0 +1,42 @@
+#include "run/phase_report.h"
+
+#include "state/upgrade_state.h"
+
+namespace stb {
+
+void CPhaseReport::Begin(CUpgradeState& sheet, RunPhase phase) {
+  Fail();  // never two open at once: one that did not end led nowhere
+  sheet.m_Failure.Clear();
+  sheet.m_Failure.SetPhase(PhaseName(phase));
+  m_current.store(static_cast<int>(phase), std::memory_order_release);
+  if (m_observer != nullptr) m_observer->OnPhaseStart(phase);
+}
+
+void CPhaseReport::End() {
+  const int phase = m_current.exchange(kNone, std::memory_order_acq_rel);
+  if (phase != kNone && m_observer != nullptr) m_observer->OnPhaseEnd(static_cast<RunPhase>(phase));
+}
+
+void CPhaseReport::Fail() {
+  const int phase = m_current.exchange(kNone, std::memory_order_acq_rel);
+  if (phase != kNone && m_observer != nullptr)
+    m_observer->OnPhaseFailed(static_cast<RunPhase>(phase));
+}
+
+void CPhaseReport::Progress(int percent) {
+  const std::optional<RunPhase> phase = Current();
+  if (phase && m_observer != nullptr) m_observer->OnPhaseProgress(*phase, percent);
+}
+
+void CPhaseReport::RunEnded(bool ok) {
+  Fail();
+  if (m_observer != nullptr) m_observer->OnRunEnded(ok);
+}
+
+std::optional<RunPhase> CPhaseReport::Current() const {
+  const int phase = m_current.load(std::memory_order_acquire);
+  if (phase == kNone) return std::nullopt;
+  return static_cast<RunPhase>(phase);
+}
+
+}  // namespace stb
