@@ -121,7 +121,7 @@ void CStation::OnBurnDone() {
                                .Add("ok", true)
                                .Add("rebooted", reboot.rebooted));
   }
-  if (m_cancelPending) return Finish(m_cancelCode);
+  if (m_run.StopPending()) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
   m_display.Line(m_index, "next receiver in " + Seconds(reboot.pause.length) + " (Ctrl-C to stop)");
   m_nextStart = Clock::now() + reboot.pause.length;
@@ -131,7 +131,7 @@ void CStation::OnRunEnded(bool ok) {
   // An upgrade that ends well has handed its receiver over with WM_BURN_DONE, just before.
   if (ok && m_upgrade) return;
   m_run.EndWorker();  // it is returning
-  if (m_cancelPending) return Finish(m_cancelCode);
+  if (m_run.StopPending()) return Finish(m_cancelCode);
   if (ok) {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
@@ -152,12 +152,12 @@ void CStation::OnTime(Clock::time_point now) {
 void CStation::Cancel(int exitCode) {
   if (Finished()) return;
   m_cancelCode = exitCode;
-  if (m_run.WhenStopped() == StopTiming::AfterBurn) {
-    if (!m_cancelPending) {
+  const bool waiting = m_run.StopPending();
+  if (m_run.RequestStop() == StopTiming::AfterBurn) {
+    if (!waiting) {
       m_display.Message(m_index, ProgramMessageLine("the flash is being written and can not be "
                                                     "interrupted; stopping when it ends"));
     }
-    m_cancelPending = true;
     return;
   }
   StopNow();
@@ -184,7 +184,7 @@ std::string CStation::Stats() const {
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
   WriteResult();
-  if (m_cancelPending || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
+  if (m_run.StopPending() || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
 }
 
 }  // namespace stb::cli

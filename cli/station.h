@@ -83,7 +83,6 @@ class CStation {
   CStationSteps m_steps;
   CRunSequence m_run;  // after the view and the steps: its worker reports to them
   bool m_upgrade = true;
-  bool m_cancelPending = false;  // Ctrl-C came while the stop had to wait for the burn
   int m_cancelCode = kExitCancelled;
   bool m_allRebooted = true;  // every receiver upgraded so far echoed "reboot"
   std::optional<Clock::time_point> m_nextStart;

@@ -34,6 +34,7 @@ void CRunSequence::BeginRun() { m_sheet.m_Page2.m_bTransferring = 0; }
 
 int CRunSequence::OnStartWorker() {
   m_bBurnReleased = false;
+  m_bStopPending = false;
   return stb::OnStartWorker(m_sheet, &m_report);
 }
 
@@ -97,8 +98,10 @@ void CRunSequence::EndWorker() {
 // Nothing interrupts the flash writing: a half-written flash leaves a receiver that no longer
 // starts (the wizard offers no Cancel on page 3 while it burns). The wait lasts from the burn's
 // release until its run has ended, so the read-back after a burn waits as well.
-StopTiming CRunSequence::WhenStopped() const {
-  return m_bBurnReleased ? StopTiming::AfterBurn : StopTiming::Now;
+StopTiming CRunSequence::RequestStop() {
+  if (!m_bBurnReleased) return StopTiming::Now;
+  m_bStopPending = true;
+  return StopTiming::AfterBurn;
 }
 
 std::string CRunSequence::FailureReason(std::string_view lastMessage) const {

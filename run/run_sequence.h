@@ -92,9 +92,12 @@ class CRunSequence {
   // Ends the worker and joins it: a stop request ends every wait of the run, the port is closed.
   void EndWorker();
 
-  // A stop asked for from outside the pages (the command line's Ctrl-C): whether it may cancel
-  // now (Cancel, then EndWorker) or must wait for the burn.
-  StopTiming WhenStopped() const;
+  // A stop asked for from outside the pages (the command line's Ctrl-C): whether it cancels now
+  // (the front end then calls Cancel and EndWorker) or must wait for the burn. A stop that waits
+  // is kept: StopPending() holds until the next run, and the front end ends once the burn's run
+  // is over instead of going on.
+  StopTiming RequestStop();
+  bool StopPending() const { return m_bStopPending; }
 
   // Receivers upgraded and handed over for their reboot so far.
   int ReceiversDone() const { return m_nReceiversDone; }
@@ -111,6 +114,7 @@ class CRunSequence {
   CPhaseReport m_report;
   CPhaseView m_phaseView;
   bool m_bBurnReleased = false;  // from the burn's release until its run is over
+  bool m_bStopPending = false;   // a stop came while the burn's run went on
   int m_nReceiversDone = 0;
 };
 

@@ -16,9 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-// Polls of 1 us: a receiver that falls silent is given up after half a second.
-const std::string kShortWaits = "--timing=1000/50";
-
 std::vector<json> JsonLines(const std::string& out) {
   std::vector<json> objects;
   std::istringstream lines(out);
@@ -127,7 +124,7 @@ TEST_F(CliTest, JsonDumpAndARefusedStationEachGiveAResult) {
 }
 
 // A failed run fails in one phase, and its reason names that phase: the JSON and the error stream
-// tell the same story.
+// tell the same story, whether the phase noted what it waited for or refused with a message box.
 TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
   const std::string image = m_dir.Write("image.bin", SmallImage());
   const std::string dump = m_dir.Path("dump.bin");
@@ -141,12 +138,21 @@ TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
   };
   const std::vector<Case> cases = {
       {"port not there", nullptr, {"dump", "--port", "/dev/no-such-tty", dump}, "port check"},
-      {"receiver lost during a dump",
-       [](sim::SimConfig& c) { c.faults.silentAfter = "dump"; },
+      {"block list refused",
+       // The receiver holds a main block of another id: upgrading one block asks, and --no ends.
+       [](sim::SimConfig& c) { c.flash = SmallImage(6000, 0x01FE0007u); },
+       {"upgrade", "--port", "PORT", "--type", "data", "--no", image},
+       "receiver information"},
+      {"dump total damaged to 0",
+       [](sim::SimConfig& c) {
+         c.faults.flip = sim::BitFlip{"dump", 1, 1};
+       },
        {"dump", "--port", "PORT", dump},
        "unloading"},
-      {"receiver lost during a transfer",
-       [](sim::SimConfig& c) { c.faults.silentAfter = "transfer"; },
+      {"a frame rejected twice",
+       [](sim::SimConfig& c) {
+         c.faults.frameFaults = {{2, sim::FrameFaultKind::NakTwice, 'X'}};
+       },
        {"upgrade", "--port", "PORT", "--type", "allcode", image},
        "loading"},
       {"burn error",
@@ -167,7 +173,7 @@ TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
     sim::SimConfig config = Receiver();
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
-    std::vector<std::string> args = AgainstReceiver(c.args, receiver.DevicePath(), kShortWaits);
+    std::vector<std::string> args = AgainstReceiver(c.args, receiver.DevicePath(), kTestTiming);
     args.insert(args.begin() + 1, "--json");
     const Finished run = Run(args);
     EXPECT_NE(run.exitCode, 0);

@@ -96,12 +96,15 @@ TEST(RunSequence, TheObserverHearsEachPhaseAndTheFrontEndRebootsTheReceiver) {
 
     run.Start();
     ASSERT_TRUE(bench.view.WaitForPost(Window::Page2, WM_TRANSFER_DONE, 30000));
-    EXPECT_EQ(run.WhenStopped(), StopTiming::Now) << "nothing is being written yet";
+    EXPECT_EQ(run.RequestStop(), StopTiming::Now) << "nothing is being written yet";
+    EXPECT_FALSE(run.StopPending());
     run.ReleaseBurn();
-    EXPECT_EQ(run.WhenStopped(), StopTiming::AfterBurn);
+    // From here a stop waits; this one is kept, and the burn goes on.
+    EXPECT_EQ(run.RequestStop(), StopTiming::AfterBurn);
+    EXPECT_TRUE(run.StopPending());
     ASSERT_TRUE(observer.WaitFor("ended ok"));
     ASSERT_TRUE(bench.view.WaitForPost(Window::Page3, WM_BURN_DONE, 1000));
-    EXPECT_EQ(run.WhenStopped(), StopTiming::AfterBurn) << "until the receiver is handed over";
+    EXPECT_EQ(run.RequestStop(), StopTiming::AfterBurn) << "until the receiver is handed over";
 
     const RebootResult reboot = run.RebootAfterBurn();
     EXPECT_EQ(reboot.receiver, 1);
@@ -109,7 +112,8 @@ TEST(RunSequence, TheObserverHearsEachPhaseAndTheFrontEndRebootsTheReceiver) {
     EXPECT_EQ(bench.receiver.Counters().reboots, echoed ? 1u : 0u);
     EXPECT_EQ(reboot.pause.kind, RunPause::Kind::NextReceiver);
     EXPECT_EQ(reboot.pause.length, 5000ms / 100) << "the bench's pauses are a hundredth";
-    EXPECT_EQ(run.WhenStopped(), StopTiming::Now);
+    EXPECT_EQ(run.RequestStop(), StopTiming::Now);
+    EXPECT_TRUE(run.StopPending()) << "the front end ends instead of starting the next run";
     EXPECT_EQ(run.ReceiversDone(), 1);
 
     EXPECT_EQ(observer.Steps(),
@@ -190,7 +194,7 @@ TEST(RunSequence, CancelAbortsATransferWithOneMarkerAndADumpWithNone) {
     } else {
       ASSERT_TRUE(bench.receiver.Log().WaitForEvent(c.reached, 30s));
     }
-    ASSERT_EQ(run.WhenStopped(), StopTiming::Now);
+    ASSERT_EQ(run.RequestStop(), StopTiming::Now);
 
     std::vector<unsigned> sent;
     run.Cancel([&](unsigned message) {
