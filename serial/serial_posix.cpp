@@ -335,8 +335,10 @@ class PosixSerialBackend final : public ISerialBackend {
     // (a pseudo-terminal) refuses the request, which is harmless.
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);
-    // Whatever came before this open is not the receiver's answer to anything of ours.
-    ::tcflush(fd, TCIOFLUSH);
+    // Whatever came before this open is not the receiver's answer to anything of ours. Only what
+    // was received goes: bytes an earlier session wrote and the receiver has not taken yet (the
+    // abort marker written just before a close) are the receiver's, and still on their way.
+    ::tcflush(fd, TCIFLUSH);
     return {};
   }
 

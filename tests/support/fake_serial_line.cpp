@@ -60,8 +60,8 @@ class FakeBackend final : public ISerialBackend {
     if (line.gone) return {OpenError::NoSuchDevice, {}};
     line.open = true;
     line.interrupted = false;
+    // What came to the port before is dropped; what an earlier session sent is the peer's.
     line.ClearToPort();
-    line.toPeer.clear();
     m_open = true;
     line.changed.notify_all();
     return {};
