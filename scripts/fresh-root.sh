@@ -18,10 +18,11 @@ bash scripts/setup.sh fresh-root
 root=${1:-$(mktemp -d /var/tmp/stbflash-fresh-root.XXXXXX)}
 # The first Debian source this machine uses, so that the root is built from what apt here reaches.
 mirror=$(
-  { grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}'
-    grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2}'
-  } | grep -m1 '/debian/*$' || echo http://deb.debian.org/debian
+  { grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources || true
+    grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list || true
+  } | awk '{print $2}' | grep -m1 '/debian/*$' || true
 )
+mirror=${mirror:-http://deb.debian.org/debian}
 
 mounted=()
 cleanup() {
