@@ -38,8 +38,8 @@ inline constexpr std::string_view kVerifyFailedPrefix = "Verification failed: ";
 inline constexpr std::string_view kVerifyNotRebooted =
     " The receiver was not rebooted: it is still in its boot monitor, so the upgrade can be run "
     "again at once.";
-// Not in the written system: a line whose every byte arrives damaged, a burn report damaged on the
-// line, and the ways a dump can not be trusted or makes no progress.
+// Beyond the wizard's own texts: a line whose every byte arrives damaged, a burn report damaged on
+// the line, and the ways a dump can not be trusted or makes no progress.
 inline constexpr std::string_view kLineSettingsWrong =
     "Every byte from the receiver arrives with a parity or framing error: the line must run at "
     "115200 baud, 8 data bits, even parity, 1 stop bit. Check the receiver's settings, the cable "

@@ -24,7 +24,7 @@ struct JobOptions {
   std::string tracePath;
   bool quiet = false;
   bool json = false;      // one JSON object a line on the output stream instead of steps and bars
-  std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
+  std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the default timing
   std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
 };
 

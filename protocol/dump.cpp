@@ -25,7 +25,7 @@ constexpr int kDrainChunk = 50;
 constexpr int kTotalPolls = 100000;
 constexpr int kBlockBytePolls = kEchoPolls;
 // After a damaged byte the rest of its block still comes back-to-back; once nothing has come for
-// this long (0.1 s as written, well above a USB adapter's latency) the block is over.
+// this long (0.1 s at the default timing, well above a USB adapter's latency) the block is over.
 constexpr int kQuietPolls = 10000;
 
 // Reads and discards what is left of a block that arrived damaged, damaged bytes and all, until

@@ -47,7 +47,7 @@ TEST_F(CliTest, CtrlCWhileWaitingForASilentReceiverEndsAtOnce) {
   sim::SimReceiver receiver(std::move(config));
   for (int signal : {SIGINT, SIGTERM}) {
     CStbflashProcess run({"dump", "--port", receiver.DevicePath(), m_dir.Path("d.bin")}, Folder());
-    std::this_thread::sleep_for(1500ms);  // written timing: the handshake is being retried
+    std::this_thread::sleep_for(1500ms);  // default timing: the handshake is being retried
     run.Signal(signal);
     run.Signal(signal);  // a second Ctrl-C during the cancel changes nothing
     const auto start = std::chrono::steady_clock::now();

@@ -51,7 +51,7 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
   tooLong.dumpBadLength = sim::DumpBadLength{5, 2000};
   tooShort.dumpBadLength = sim::DumpBadLength{5, 8};
   const Case cases[] = {
-      {"in order, written timing", none, Timing{}, 0},
+      {"in order, default timing", none, Timing{}, 0},
       {"a block with a bad CRC", badCrc, kQuick, 1},
       {"blocks out of order", shuffled, kQuick, 0},
       {"a block longer than the buffer", tooLong, kQuick, 1},

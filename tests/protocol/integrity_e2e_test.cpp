@@ -190,7 +190,7 @@ TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
 }
 
 // A receiver whose line runs at odd parity: every byte arrives with a parity error, and no
-// handshake can succeed. The written host did not look at parity at all.
+// handshake can succeed. A host that ignores parity would take it.
 TEST(LineIntegrity, ALineOnWhichEveryByteIsDamagedEndsTheRunWithOneMessage) {
   sim::SimConfig config = DumpReceiver(std::nullopt);
   config.faults.oddParity = true;

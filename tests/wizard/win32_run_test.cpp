@@ -1,5 +1,5 @@
 // The Windows wizard against a simulated receiver on a COM port: receiver after receiver with every
-// state and text as written, the wizard's messages as real window messages, and a dump.
+// state and text the wizard gives them, the wizard's messages as real window messages, and a dump.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ class FlashPageWatch {
     if (m_Wizard.Text(kIdcBurnSucceeded) != st::kBurnSucceeded ||
         m_Wizard.Text(kIdcBurnPercent) != "100%" || m_Wizard.Progress(kIdcBurnProgress) != 100 ||
         m_Wizard.Shown(kIdcBurnFailed))
-      m_Problems.push_back("the success is not shown as written");
+      m_Problems.push_back("the success is not shown as the wizard shows it");
     if (ButtonsOf(m_Wizard) != Buttons{false, true, true, false})
       m_Problems.push_back("after the burn Next and Finish alone are not enabled");
     // The pause takes no input: a click on Finish changes nothing.

@@ -32,7 +32,7 @@ TEST(WizardPause, WindowShowsThePageItPausesOn) {
     const char* what;
     bool burnFails;
     int shownDuringPause;             // the page text the pause must show
-    std::chrono::milliseconds pause;  // the written pause over the harness's divisor of 20
+    std::chrono::milliseconds pause;  // the wizard's pause over the harness's divisor of 20
   };
   const std::vector<Case> cases = {
       {"after a successful burn", false, kIdcBurnSucceeded, 5000ms / 20},
