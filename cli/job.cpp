@@ -120,8 +120,11 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   CProgressDisplay display(stdout, stderr,
                            {IsTerminal(StdStream::Out) && !options.json,
                             options.quiet || options.json, TerminalColumns()});
+  COutputWatch output;
+  output.SetWake([&events] { events.Wake(); });
+  display.SetOutputWatch(&output);
   std::optional<CJsonLines> json;
-  if (options.json) json.emplace(stdout);
+  if (options.json) json.emplace(stdout, &output);
   display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
   // Opened once every station is ready: a job refused before it runs leaves the trace file that
@@ -148,7 +151,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
     return kExitUsage;
   }
 
-  int exitCode = RunStations(stations, loop, display);
+  int exitCode = RunStations(stations, loop, display, &output);
   if (!options.statsPath.empty()) {
     if (std::FILE* stats = OpenFile(options.statsPath, FileMode::WriteText)) {
       for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
@@ -156,6 +159,9 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
     }
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
+  output.Check(stdout);
+  if (const std::optional<std::string> failure = output.Report()) Complain(*failure);
+  if (output.Failure()) exitCode = WorseExitCode(exitCode, kExitFailed);
   if (!trace.Close()) {
     Complain("the trace file " + options.tracePath +
              " could not be written in full; the file that was there is kept");
