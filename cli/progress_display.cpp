@@ -91,8 +91,10 @@ void CProgressDisplay::Write(std::FILE* to, const std::string& text) {
 
 void CProgressDisplay::ClearBars() {
   if (m_drawnLines == 0) return;
-  // Up to the first bar line, then erase to the end of the screen.
-  WriteText(m_out, "\x1b[" + std::to_string(m_drawnLines) + "A\x1b[J");
+  // Up to the start of the first bar line, then erase to the end of the screen. From the start of
+  // the line: the terminal may have moved the cursor along meanwhile (its "^C" for Ctrl-C), and
+  // erasing from there would leave the bar's first letters on the screen.
+  WriteText(m_out, "\r\x1b[" + std::to_string(m_drawnLines) + "A\x1b[J");
   m_drawnLines = 0;
   Flush(m_out);
 }
