@@ -36,7 +36,10 @@ QuestionPolicy QuestionPolicyFor(const UpgradeOptions& options) {
 }
 
 int RunUpgrade(const UpgradeOptions& options) {
-  const JobSettings settings{QuestionPolicyFor(options), options.repeat};
+  JobSettings settings;
+  settings.question = QuestionPolicyFor(options);
+  settings.repeat = options.repeat;
+  settings.inputs.push_back({"IMAGE", options.image, false});
   return RunJob(options.job, settings, [&](CStation& station, const PortChoice&, bool) {
     return station.PrepareUpgrade(options.image, options.type, VerifyModeFor(options.verify));
   });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/run_control.h"
+#include "cli/file_roles.h"
 #include "cli/port_argument.h"
 #include "cli/station_view.h"
 
@@ -36,6 +37,10 @@ std::optional<Timing> ParseTiming(const std::string& text);
 struct JobSettings {
   QuestionPolicy question = QuestionPolicy::NotAsked;
   bool repeat = false;
+  std::vector<NamedFile> inputs;  // the files the job reads (IMAGE)
+  // The file the station on a port writes (OUTPUT, tagged when there are several); none when
+  // empty. Told apart from the inputs and the trace before anything is written.
+  std::function<std::string(const PortChoice& port, bool several)> output;
 };
 
 // Prepares a station; several is true when more than one port was given. Returns 0 or an exit code.

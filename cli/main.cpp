@@ -2,6 +2,8 @@
 // receiver's boot monitor over an RS-232 line.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,16 @@ int main(int argc, char** argv) {
     app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::ParseError& e) {
     // Help and version requests end well; every other parse failure is a usage error.
-    return app.exit(e) == 0 ? stb::cli::kExitOk : stb::cli::kExitUsage;
+    exitCode = app.exit(e) == 0 ? stb::cli::kExitOk : stb::cli::kExitUsage;
+  }
+  // What a command printed must have reached its reader: a full disk or a closed pipe makes a
+  // success a failure. (A job says so itself, and fails, as soon as it meets it.)
+  std::cout.flush();
+  const bool outputLost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (outputLost && exitCode == stb::cli::kExitOk) {
+    stb::cli::WriteText(
+        stderr, stb::cli::ProgramMessageLine("the output stream could not be written") + "\n");
+    return stb::cli::kExitFailed;
   }
   return exitCode;
 }

@@ -55,14 +55,22 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type, 
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 1;
   page1.m_bDumpMode = 0;
-  // The digest of the image as it is chosen, before the state holds it open.
-  if (m_settings.json != nullptr) m_imageSha256 = FileSha256(image);
   if (const int chosen = ChooseImageArgument(m_sheet, image); chosen != kExitOk) return chosen;
   const int applied = ChooseUpgradeTypeArgument(m_sheet, image, type);
+  if (applied != kExitOk) return applied;
   const int position = page1.m_nType;
-  if (applied == kExitOk && position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
+  if (position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
     m_type = m_sheet.m_TypeList[static_cast<std::size_t>(position)].name;
-  return applied;
+  // The chosen table came from the user's file; from now on the runs read the copy, which each
+  // run's image check holds against that table.
+  if (const std::string problem = m_snapshot.Take(image); !problem.empty()) {
+    m_view.ShowMessageBox(BoxOwner::Application, problem, {}, kMbOk);
+    return kExitUsage;
+  }
+  m_snapshotFresh = true;
+  page1.m_strPath = m_snapshot.Path();
+  m_sheet.m_strImagePath = m_snapshot.Path();
+  return kExitOk;
 }
 
 int CStation::PrepareDump(const std::string& output) {
@@ -78,6 +86,9 @@ int CStation::PrepareDump(const std::string& output) {
 
 void CStation::Start() {
   if (!m_firstStart) m_firstStart = Clock::now();
+  // A failed copy is no longer there: the run's image check says the file can not be opened.
+  if (m_upgrade && !m_snapshotFresh) m_snapshot.Take(m_image);
+  m_snapshotFresh = false;
   m_view.NewRun();
   m_failureReason.clear();
   m_run.Start();
@@ -119,7 +130,8 @@ void CStation::OnBurnDone() {
                                .Add("port", m_settings.port.device)
                                .Add("number", reboot.receiver)
                                .Add("ok", true)
-                               .Add("rebooted", reboot.rebooted));
+                               .Add("rebooted", reboot.rebooted)
+                               .Add("image_sha256", m_snapshot.Sha256()));
   }
   if (m_run.StopPending()) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
@@ -227,7 +239,7 @@ void CStation::WriteResult() {
       .Add("message", message);
   if (m_upgrade) {
     result.Add("image", m_image)
-        .Add("image_sha256", m_imageSha256)
+        .Add("image_sha256", m_snapshot.Sha256())
         .Add("type", m_type)
         .Add("verify", VerifyName(m_sheet.m_Verify))
         .Add("receivers", m_run.ReceiversDone())

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/run_control.h"
+#include "cli/image_snapshot.h"
 #include "cli/json_lines.h"
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
@@ -42,7 +43,8 @@ class CStation {
   CStation(const CStation&) = delete;
   CStation& operator=(const CStation&) = delete;
 
-  // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown).
+  // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown). An
+  // upgrade's runs send a copy of the image taken before each (see CImageSnapshot).
   int PrepareUpgrade(const std::string& image, const std::string& type,
                      VerifyMode verify = VerifyMode::None);
   int PrepareDump(const std::string& output);
@@ -90,7 +92,8 @@ class CStation {
   // For the --json result.
   std::optional<Clock::time_point> m_firstStart;
   std::string m_image;
-  std::optional<std::string> m_imageSha256;
+  CImageSnapshot m_snapshot;
+  bool m_snapshotFresh = false;  // taken for the next run, which has not started
   std::string m_type;
   std::string m_failureReason;  // the last failed run's reason line
 };

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/big_endian.h"
 #include "base/file.h"
+#include "base/native_file.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/dump.h"
@@ -101,24 +101,19 @@ int CheckBlockList(CUpgradeState& sheet, const std::vector<std::uint8_t>& image,
   return 1;
 }
 
-// A file of its own in the system's temporary folder, for one read-back.
-std::string ReadBackPath() {
-  std::random_device random;
-  const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
-  char name[48];
-  std::snprintf(name, sizeof name, "stbflash-readback-%016" PRIx64 ".bin", tag);
-  std::error_code error;
-  return (std::filesystem::temp_directory_path(error) / name).string();
-}
-
 // The flash read back with the dump exchange, through a file in the temporary folder (the dump
-// writes files). The image file is closed between transfer steps, so its file object is free.
+// writes files) that only this user may read: the flash may hold keys. The image file is closed
+// between transfer steps, so its file object is free.
 std::optional<std::vector<std::uint8_t>> ReadBackFlash(CUpgradeState& sheet) {
-  const std::string path = ReadBackPath();
+  const std::string path = MakePrivateTempFile("stbflash-readback");
   CFile& file = sheet.m_Page1.m_File;
   file.Close();
-  if (!file.OpenReplace(path)) {
-    Mismatch(sheet, "the flash read back can not be stored in " + path + ".");
+  if (path.empty() || !file.OpenReplace(path)) {
+    if (!path.empty()) {
+      std::error_code error;
+      std::filesystem::remove(PathFromUtf8(path), error);
+    }
+    Mismatch(sheet, "the flash read back can not be stored in the temporary folder.");
     return std::nullopt;
   }
   ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);  // the read-back's bar, from 0
@@ -128,7 +123,7 @@ std::optional<std::vector<std::uint8_t>> ReadBackFlash(CUpgradeState& sheet) {
   std::optional<std::vector<std::uint8_t>> flash;
   if (read) flash = ReadWhole(path);
   std::error_code error;
-  std::filesystem::remove(path, error);
+  std::filesystem::remove(PathFromUtf8(path), error);
   if (!read) Mismatch(sheet, "the flash could not be read back.");
   if (read && !flash) Mismatch(sheet, "the flash read back could not be read from " + path + ".");
   return flash;

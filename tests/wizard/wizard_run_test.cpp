@@ -1,5 +1,6 @@
 // Whole runs against the simulated receiver: receiver after receiver, a dump, and the state each
 // kind of failure leaves the wizard in.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -114,6 +115,55 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
   EXPECT_TRUE(wizard.Window().isVisible());
   EXPECT_FALSE(wizard.Result().has_value());
 
+  wizard.Click(kBtnFinish);
+  EXPECT_EQ(wizard.Result(), WizardResult::Finished);
+}
+
+// The file chosen on page 1 is replaced as the user set it up: through the symbolic link chosen,
+// with the mode of the file it replaces, and only this user may read the flash while it comes in.
+TEST(WizardRun, ADumpReplacesTheChosenFileKeepingItsModeAndLink) {
+  HarnessOptions options;
+  options.receiver.paced = true;  // a dump of seconds: the file in the making can be looked at
+  options.receiver.flash = PseudoRandomBytes(48 * 1024, 5);
+  WizardHarness wizard(options);
+  const std::filesystem::path keep = wizard.Folder() / "keep";
+  std::filesystem::create_directory(keep);
+  const std::string target = (keep / "flash.bin").string();
+  std::ofstream(target) << "the earlier dump";
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+  const std::string link = (wizard.Folder() / "flash-link.bin").string();
+  std::filesystem::create_symlink("keep/flash.bin", link);
+
+  wizard.Click(kIdcDumpMode);
+  wizard.AnswerFileDialog(link);
+  wizard.Click(kIdcBrowse);
+  wizard.Click(kBtnNext);
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] { return wizard.Shown(kIdcLoadProgress) && wizard.Progress(kIdcLoadProgress) >= 2; },
+      30s));
+  int partial = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(keep)) {
+    if (entry.path().filename().string().find(".partial") == std::string::npos) continue;
+    ++partial;
+    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  EXPECT_EQ(partial, 1) << "the flash comes in beside the file the link leads to";
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] { return wizard.Shown(kIdcLoadDone) && !wizard.Enabled(kBtnCancel); }, 60s));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), wizard.Receiver()->Flash());
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  for (const std::filesystem::path& folder : {wizard.Folder(), keep}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+          << "left behind: " << entry.path();
+  }
   wizard.Click(kBtnFinish);
   EXPECT_EQ(wizard.Result(), WizardResult::Finished);
 }
