@@ -157,14 +157,16 @@ TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
   const Case cases[] = {
       // 'B' 0x42 and 'F' 0x46 are one bit apart: the old host took the burn for finished.
       {"'B' damaged into 'F'", 1, 2, false, false,
-       "writing flash: expected nothing after the 'F' that ends the report, but '0' (0x30) came"},
+       "writing flash: expected nothing after the 'F' that ends the report, but the rest of a 'B' "
+       "record came (30 30 36 34 4B 42)"},
       {"'B' damaged into 'F' with a parity error", 1, 2, true, false,
        "writing flash: expected a status record ('B', 'F' or 'E'), but a byte came with a parity"},
-      // 'E' 0x45 damaged into 'D': the old host read on through its address up to the 'F'.
-      {"'E' damaged, an 'F' in its address", 8, 0, false, true,
-       "writing flash: expected a status record ('B', 'F' or 'E'), but 'D' (0x44) came"},
-      {"a digit of 'B' damaged", 3, 6, false, false,
-       "writing flash: expected a 'B' record (4 decimal digits, 2 bytes), but 30 70 36 34 4B 42"},
+      // 'E' 0x45 damaged into 'D' would be passed over up to the 'F' in its address: only the
+      // parity the line carries (or reading the flash back) tells.
+      {"'E' damaged, an 'F' in its address, with a parity error", 8, 0, true, true,
+       "writing flash: expected a status record ('B', 'F' or 'E'), but a byte came with a parity"},
+      {"a digit of 'B' damaged with a parity error", 3, 6, true, false,
+       "writing flash: expected the 6 bytes of a 'B' record, but"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
