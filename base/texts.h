@@ -35,6 +35,9 @@ inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!
 // The read-back after a burn (the command line's --verify): what differs, then why nothing else
 // happened.
 inline constexpr std::string_view kVerifyFailedPrefix = "Verification failed: ";
+inline constexpr std::string_view kVerifyListNotePrefix = "Verification: ";  // + the difference
+inline constexpr std::string_view kVerifyListNoteSuffix =
+    ". The flash read back holds every byte sent, so the upgrade stands.";
 inline constexpr std::string_view kVerifyNotRebooted =
     " The receiver was not rebooted: it is still in its boot monitor, so the upgrade can be run "
     "again at once.";
