@@ -35,6 +35,9 @@ inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!
 // The read-back after a burn (the command line's --verify): what differs, then why nothing else
 // happened.
 inline constexpr std::string_view kVerifyFailedPrefix = "Verification failed: ";
+inline constexpr std::string_view kVerifyListNotePrefix = "Verification: ";  // + the difference
+inline constexpr std::string_view kVerifyListNoteSuffix =
+    ". The flash read back holds every byte sent, so the upgrade stands.";
 inline constexpr std::string_view kVerifyNotRebooted =
     " The receiver was not rebooted: it is still in its boot monitor, so the upgrade can be run "
     "again at once.";
@@ -49,8 +52,9 @@ inline constexpr std::string_view kBurnReportDamaged =
 inline constexpr std::string_view kDumpTotalPrefix =
     "Dump failed: the receiver announced a flash of ";  // + bytes + the suffix
 inline constexpr std::string_view kDumpTotalSuffix =
-    " bytes, which no flash has (a whole number of kilobytes, at most 2 MiB). The earlier file is "
-    "kept.";
+    " bytes, more than any flash has (at most 2 MiB). The earlier file is kept.";
+inline constexpr std::string_view kDumpEmpty =
+    "The receiver announced a dump of 0 bytes: the dump file is empty.";
 inline constexpr std::string_view kDumpConflictPrefix = "Dump failed: kilobyte ";  // + number
 inline constexpr std::string_view kDumpConflictSuffix =
     " of the flash came twice with different bytes, so the dump can not be trusted. The earlier "
