@@ -12,7 +12,8 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/utf16_win32.h"
-#include "tests/wizard/win32_harness.h"
+#include "tests/wizard/win32_message_log.h"
+#include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/property_sheet.h"
@@ -28,6 +29,17 @@ namespace stb::wizard::test {
 namespace {
 
 namespace st = stb::text;
+
+using namespace std::chrono_literals;
+
+// A box as the user saw it: the window's own caption, text and owner, and what was asked for.
+struct SeenBox {
+  std::wstring caption;
+  std::wstring text;
+  HWND owner = nullptr;
+  bool question = false;  // Yes and No buttons rather than OK
+  BoxRequest request;
+};
 
 // A place in dialog units in pixels, as the dialog manager computes it: position and size each
 // scaled on its own.

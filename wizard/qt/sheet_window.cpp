@@ -130,7 +130,8 @@ void CSheetWindow::BuildButtons() {
 }
 
 void CSheetWindow::Click(int id) {
-  if (m_pSheet != nullptr) m_pSheet->OnCommand(id);
+  // A pause takes no input, also none that reaches a button without the mouse.
+  if (m_pSheet != nullptr && !m_bFrozen) m_pSheet->OnCommand(id);
 }
 
 template <typename T>
@@ -140,6 +141,25 @@ T* CSheetWindow::Find(int id) const {
 }
 
 QWidget* CSheetWindow::Control(int id) const { return Find<QWidget>(id); }
+
+int CSheetWindow::IdOf(const QWidget* widget) const {
+  for (const auto& [id, control] : m_Controls)
+    if (control == widget) return id;
+  return 0;
+}
+
+std::vector<QMessageBox*> CSheetWindow::OpenBoxes() const {
+  std::vector<QMessageBox*> open;
+  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+    if (box) open.push_back(box);
+  return open;
+}
+
+bool CSheetWindow::Blocked() const {
+  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+    if (box && box->windowModality() != Qt::NonModal) return true;
+  return false;
+}
 
 int CSheetWindow::CurrentPage() const { return m_pPages->currentIndex(); }
 

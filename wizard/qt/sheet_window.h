@@ -36,9 +36,15 @@ class CSheetWindow final : public QDialog, public IPageView {
 
   // A control (or wizard button) by id; null for an unknown id.
   QWidget* Control(int id) const;
+  // The id of a control or wizard button; 0 for any other widget.
+  int IdOf(const QWidget* widget) const;
   int CurrentPage() const;
   const BaseUnits& Units() const { return m_Units; }
   bool Frozen() const { return m_bFrozen; }
+  // The message boxes open now, the innermost last.
+  std::vector<QMessageBox*> OpenBoxes() const;
+  // A box keeps the wizard waiting: it takes no input meanwhile.
+  bool Blocked() const;
 
   // IWizardView.
   void ShowControl(int id, bool show) override;

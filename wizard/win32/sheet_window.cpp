@@ -117,6 +117,12 @@ HWND CSheetWindow::Control(int id) const {
   return it == m_Controls.end() ? nullptr : it->second;
 }
 
+int CSheetWindow::IdOf(HWND window) const {
+  for (const auto& [id, control] : m_Controls)
+    if (control == window && window != nullptr) return id;
+  return 0;
+}
+
 HWND CSheetWindow::WindowOf(Window window) const {
   switch (window) {
     case Window::Sheet:

@@ -44,6 +44,8 @@ class CSheetWindow final : public IPageView {
   HWND PageHandle(int index) const;
   // A page control or wizard button by id; null for an unknown id.
   HWND Control(int id) const;
+  // The id of a page control or wizard button; 0 for any other window.
+  int IdOf(HWND window) const;
   int CurrentPage() const { return m_nCurrentPage; }
   bool Frozen() const { return m_bFrozen; }
   // CloseWizard has been called: the modal run ends.

@@ -1,44 +1,40 @@
-// Page 1: what it shows at first, the warnings of Next, the file choice, the mode switch and the
-// refresh of every control from the settings.
+// Page 1 on every window system: what it shows at first, the warnings of Next, the file choice,
+// the mode switch and the refresh of every control from the settings.
 #include <fstream>
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
-#include "tests/wizard/wizard_harness.h"
+#include "tests/wizard/scenario_wizard.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
-#include "wizard/qt/sheet_window.h"
 
 namespace stb::wizard::test {
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+namespace st = stb::text;
 
-const QStringList kSampleTypes{"allcode", "maincode", "channels", "logo", "allcode + bootloader"};
+const std::vector<std::string> kSampleTypes{"allcode", "maincode", "channels", "logo",
+                                            "allcode + bootloader"};
 
-HarnessOptions TwoPorts() {
-  HarnessOptions options;
-  options.ports = {{"/dev/ttyUSB0", "usb-adapter"}, {"/dev/ttyS0", ""}};
+ScenarioOptions TwoPortsFirst() {
+  ScenarioOptions options;
+  options.portsFirst = {UnopenablePort(), UnopenablePort()};
   return options;
 }
 
 TEST(SourcePage, OpensWithItsTitleButtonsAndChoices) {
-  WizardHarness wizard(TwoPorts());
-  EXPECT_EQ(wizard.Window().windowTitle(), Q(stb::text::kWindowTitle));
-  const std::pair<int, std::string_view> buttons[] = {{kBtnBack, stb::text::kBack},
-                                                      {kBtnNext, stb::text::kNext},
-                                                      {kBtnFinish, stb::text::kFinish},
-                                                      {kBtnCancel, stb::text::kCancel}};
+  ScenarioWizard wizard(TwoPortsFirst());
+  EXPECT_EQ(wizard.Driver().WindowTitle(), st::kWindowTitle);
+  const std::pair<int, std::string_view> buttons[] = {{kBtnBack, st::kBack},
+                                                      {kBtnNext, st::kNext},
+                                                      {kBtnFinish, st::kFinish},
+                                                      {kBtnCancel, st::kCancel}};
   for (const auto& [id, caption] : buttons) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(wizard.Text(id), Q(caption));
+    EXPECT_EQ(wizard.Text(id), caption);
     EXPECT_TRUE(wizard.Shown(id));
   }
   EXPECT_FALSE(wizard.Enabled(kBtnBack));
@@ -49,65 +45,66 @@ TEST(SourcePage, OpensWithItsTitleButtonsAndChoices) {
   EXPECT_EQ(wizard.Page(), 0);
   EXPECT_TRUE(wizard.Checked(kIdcUpgradeMode));
   EXPECT_FALSE(wizard.Checked(kIdcDumpMode));
-  EXPECT_EQ(wizard.Text(kIdcPath), QString());
-  EXPECT_EQ(wizard.ListEntries(kIdcPortList),
-            (QStringList{"/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0",
-                         Q(wizard::text::kSimulatedReceiver)}));
+  EXPECT_EQ(wizard.Text(kIdcPath), "");
+  const std::vector<std::string> ports = wizard.ListEntries(kIdcPortList);
+  ASSERT_EQ(ports.size(), 3u);
+  EXPECT_EQ(ports.back(), wizard::text::kSimulatedReceiver);
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
-  EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
+  EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).empty());
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
   EXPECT_TRUE(wizard.Shown(kIdcTypeLabel));
   // Every control has a visible caption.
-  EXPECT_EQ(wizard.Text(kIdcTypeLabel), Q(stb::text::kTypeLabel));
-  EXPECT_EQ(wizard.Text(kIdcPortLabel), Q(stb::text::kPortLabel));
-  EXPECT_EQ(wizard.Text(kIdcUpgradeMode), Q(wizard::text::kUpgradeModeLabel));
-  EXPECT_EQ(wizard.Text(kIdcDumpMode), Q(wizard::text::kDumpModeLabel));
+  EXPECT_EQ(wizard.Text(kIdcTypeLabel), st::kTypeLabel);
+  EXPECT_EQ(wizard.Text(kIdcPortLabel), st::kPortLabel);
+  EXPECT_EQ(wizard.Text(kIdcUpgradeMode), wizard::text::kUpgradeModeLabel);
+  EXPECT_EQ(wizard.Text(kIdcDumpMode), wizard::text::kDumpModeLabel);
 }
 
 TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
   struct Case {
     const char* name;
     bool dumpMode;
-    const char* typedPath;  // null: none
+    bool typedPath;  // a path in a folder that does not exist, else none
     std::string_view warning;
-    bool pathEmptied;
   };
   const Case cases[] = {
-      {"upgrade without a file", false, nullptr, stb::text::kSpecifyFile, false},
+      {"upgrade without a file", false, false, st::kSpecifyFile},
       // A path typed by hand is checked as a chosen file is: this one can not be opened.
-      {"upgrade with a typed path", false, "/nonexistent-folder/some.BiN",
-       stb::text::kCanNotOpenFile, true},
-      {"dump without a file", true, nullptr, stb::text::kSpecifyFile, false},
-      {"dump into a missing folder", true, "/nonexistent-folder/dump.bin",
-       stb::text::kCanNotOpenFile, true},
+      {"upgrade with a typed path", false, true, st::kCanNotOpenFile},
+      {"dump without a file", true, false, st::kSpecifyFile},
+      {"dump into a missing folder", true, true, st::kCanNotOpenFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WizardHarness wizard;
-    if (c.dumpMode) wizard.Click(kIdcDumpMode);
-    if (c.typedPath != nullptr) wizard.TypePath(c.typedPath);
-    wizard.Click(kBtnNext);
+    ScenarioWizard wizard;
+    if (c.dumpMode) {
+      ASSERT_TRUE(wizard.Click(kIdcDumpMode));
+    }
+    if (c.typedPath) wizard.TypePath((wizard.Folder() / "nonexistent-folder" / "x.BiN").string());
+    ASSERT_TRUE(wizard.Click(kBtnNext));
     ASSERT_EQ(wizard.Boxes().size(), 1u);
-    EXPECT_EQ(wizard.Boxes()[0].text, Q(c.warning));
-    EXPECT_EQ(wizard.Boxes()[0].title, Q(stb::text::kWarning));
-    EXPECT_EQ(wizard.Boxes()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(wizard.Boxes()[0].text, c.warning);
+    EXPECT_EQ(wizard.Boxes()[0].caption, st::kWarning);
+    EXPECT_EQ(wizard.Boxes()[0].icon, BoxIcon::Exclamation);
     EXPECT_EQ(wizard.Page(), 0);
-    EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath.empty(), c.pathEmptied || c.typedPath == nullptr);
-    EXPECT_EQ(wizard.Receiver(), nullptr);  // nothing was started
+    // The path of a file that can not be opened is emptied.
+    EXPECT_TRUE(wizard.Sheet().m_Page1.m_strPath.empty());
+    EXPECT_EQ(wizard.Events(""), 0u) << "nothing reached the receiver";
   }
 }
 
 TEST(SourcePage, BrowseAsksForTheRightFileDialog) {
-  WizardHarness wizard;
-  wizard.Click(kIdcBrowse);
-  wizard.Click(kIdcDumpMode);
-  wizard.Click(kIdcBrowse);
-  ASSERT_EQ(wizard.FileDialogs().size(), 2u);
-  EXPECT_EQ(wizard.FileDialogs()[0].kind, FileDialogKind::Open);
-  EXPECT_EQ(wizard.FileDialogs()[1].kind, FileDialogKind::Save);
-  for (const FileDialogRequest& request : wizard.FileDialogs()) {
-    EXPECT_EQ(request.filter, stb::text::kFileFilter);
-    EXPECT_EQ(request.defaultExtension, stb::text::kDefaultExtension);
+  ScenarioWizard wizard;
+  ASSERT_TRUE(wizard.Click(kIdcBrowse));
+  ASSERT_TRUE(wizard.Click(kIdcDumpMode));
+  ASSERT_TRUE(wizard.Click(kIdcBrowse));
+  const std::vector<FileDialogRequest>& dialogs = wizard.Driver().FileDialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].kind, FileDialogKind::Open);
+  EXPECT_EQ(dialogs[1].kind, FileDialogKind::Save);
+  for (const FileDialogRequest& request : dialogs) {
+    EXPECT_EQ(request.filter, st::kFileFilter);
+    EXPECT_EQ(request.defaultExtension, st::kDefaultExtension);
     EXPECT_TRUE(request.overwritePrompt);
   }
 }
@@ -117,18 +114,18 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
     const char* name;
     enum { Cancelled, Missing, Illegal, Valid } file;
     std::string_view box;  // empty: none
-    QMessageBox::Icon icon;
+    BoxIcon icon;
     bool listFilled;
   };
   const Case cases[] = {
-      {"cancelled", Case::Cancelled, {}, QMessageBox::NoIcon, false},
-      {"missing file", Case::Missing, stb::text::kCanNotOpenFile, QMessageBox::Warning, false},
-      {"illegal image", Case::Illegal, stb::text::kFileFormatIllegal, QMessageBox::Critical, false},
-      {"valid image", Case::Valid, {}, QMessageBox::NoIcon, true},
+      {"cancelled", Case::Cancelled, {}, BoxIcon::None, false},
+      {"missing file", Case::Missing, st::kCanNotOpenFile, BoxIcon::Exclamation, false},
+      {"illegal image", Case::Illegal, st::kFileFormatIllegal, BoxIcon::Stop, false},
+      {"valid image", Case::Valid, {}, BoxIcon::None, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WizardHarness wizard;
+    ScenarioWizard wizard;
     const std::string illegal = (wizard.Folder() / "text.BiN").string();
     std::ofstream(illegal) << "not an image";
     switch (c.file) {
@@ -145,22 +142,22 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
         wizard.AnswerFileDialog(wizard.ImagePath());
         break;
     }
-    wizard.Click(kIdcBrowse);
+    ASSERT_TRUE(wizard.Click(kIdcBrowse));
     if (c.box.empty()) {
       EXPECT_TRUE(wizard.Boxes().empty());
     } else {
       ASSERT_EQ(wizard.Boxes().size(), 1u);
-      EXPECT_EQ(wizard.Boxes()[0].text, Q(c.box));
+      EXPECT_EQ(wizard.Boxes()[0].text, c.box);
       EXPECT_EQ(wizard.Boxes()[0].icon, c.icon);
     }
     if (c.listFilled) {
       EXPECT_EQ(wizard.ListEntries(kIdcTypeList), kSampleTypes);
       EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
-      EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), wizard.ImagePath());
+      EXPECT_EQ(wizard.Text(kIdcPath), wizard.ImagePath());
     } else {
       // Failures refresh nothing: the list and the path box stay as they were.
-      EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).isEmpty());
-      EXPECT_EQ(wizard.Text(kIdcPath), QString());
+      EXPECT_TRUE(wizard.ListEntries(kIdcTypeList).empty());
+      EXPECT_EQ(wizard.Text(kIdcPath), "");
     }
     EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath.empty(),
               c.file != Case::Illegal && c.file != Case::Valid);
@@ -168,10 +165,8 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
 }
 
 TEST(SourcePage, APathEditedByHandIsCheckedAtNextAsAChosenFileIs) {
-  WizardHarness wizard;
-  wizard.AnswerFileDialog(wizard.ImagePath());
-  wizard.Click(kIdcBrowse);
-  wizard.ChooseListEntry(kIdcTypeList, 2);
+  ScenarioWizard wizard;
+  wizard.ChooseUpgrade(2);
 
   // Another file in the path box: not an image. Nothing of it is sent; the user is told why.
   const std::string random = (wizard.Folder() / "random.BiN").string();
@@ -180,13 +175,13 @@ TEST(SourcePage, APathEditedByHandIsCheckedAtNextAsAChosenFileIs) {
       .write(reinterpret_cast<const char*>(noise.data()),
              static_cast<std::streamsize>(noise.size()));
   wizard.TypePath(random);
-  wizard.Click(kBtnNext);
+  ASSERT_TRUE(wizard.Click(kBtnNext));
   ASSERT_EQ(wizard.Boxes().size(), 1u);
-  EXPECT_EQ(wizard.Boxes()[0].text, Q(stb::text::kFileFormatIllegal));
-  EXPECT_EQ(wizard.Boxes()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(wizard.Boxes()[0].text, st::kFileFormatIllegal);
+  EXPECT_EQ(wizard.Boxes()[0].icon, BoxIcon::Stop);
   EXPECT_EQ(wizard.Page(), 0);
-  EXPECT_EQ(wizard.Receiver(), nullptr);  // nothing was started
-  wizard.Click(kBtnNext);                 // and pressing on changes nothing
+  EXPECT_EQ(wizard.Events(""), 0u) << "nothing reached the receiver";
+  ASSERT_TRUE(wizard.Click(kBtnNext));  // and pressing on changes nothing
   EXPECT_EQ(wizard.Boxes().size(), 2u);
   EXPECT_EQ(wizard.Page(), 0);
 
@@ -197,23 +192,23 @@ TEST(SourcePage, APathEditedByHandIsCheckedAtNextAsAChosenFileIs) {
                   .BlockOfSize(ComplementId(0x07, 1), "kernel", 800, 2)
                   .WriteTo(other));
   wizard.TypePath(other);
-  wizard.Click(kBtnNext);
+  ASSERT_TRUE(wizard.Click(kBtnNext));
   EXPECT_EQ(wizard.Boxes().size(), 2u);
   EXPECT_EQ(wizard.Page(), 0);
   EXPECT_EQ(wizard.ListEntries(kIdcTypeList),
-            (QStringList{"allcode", "kernel", "allcode + bootloader"}));
+            (std::vector<std::string>{"allcode", "kernel", "allcode + bootloader"}));
   EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
   EXPECT_EQ(wizard.Sheet().m_nImageBlocks, 2);
-  wizard.Click(kBtnNext);
+  ASSERT_TRUE(wizard.Click(kBtnNext));
   EXPECT_EQ(wizard.Page(), 1);
   EXPECT_EQ(wizard.Sheet().m_Page1.m_strPath, other);
 }
 
 TEST(SourcePage, ModeSwitchHidesAndRestoresTheTypeChoice) {
-  WizardHarness wizard;
+  ScenarioWizard wizard;
   wizard.AnswerFileDialog(wizard.ImagePath());
-  wizard.Click(kIdcBrowse);
-  wizard.Click(kIdcDumpMode);
+  ASSERT_TRUE(wizard.Click(kIdcBrowse));
+  ASSERT_TRUE(wizard.Click(kIdcDumpMode));
   EXPECT_FALSE(wizard.Shown(kIdcTypeList));
   EXPECT_FALSE(wizard.Shown(kIdcTypeLabel));
   EXPECT_TRUE(wizard.Checked(kIdcDumpMode));
@@ -223,53 +218,47 @@ TEST(SourcePage, ModeSwitchHidesAndRestoresTheTypeChoice) {
   // Browsing now chooses where the dump goes; nothing is opened yet.
   const std::string dump = (wizard.Folder() / "dump.bin").string();
   wizard.AnswerFileDialog(dump);
-  wizard.Click(kIdcBrowse);
-  EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), dump);
+  ASSERT_TRUE(wizard.Click(kIdcBrowse));
+  EXPECT_EQ(wizard.Text(kIdcPath), dump);
   EXPECT_FALSE(std::filesystem::exists(dump));
 
-  wizard.Click(kIdcUpgradeMode);
+  ASSERT_TRUE(wizard.Click(kIdcUpgradeMode));
   EXPECT_TRUE(wizard.Shown(kIdcTypeList));
   EXPECT_TRUE(wizard.Shown(kIdcTypeLabel));
   EXPECT_EQ(wizard.ListEntries(kIdcTypeList), kSampleTypes);
   EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
-  EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), dump);  // a mode switch keeps the path
+  EXPECT_EQ(wizard.Text(kIdcPath), dump);  // a mode switch keeps the path
 }
 
 TEST(SourcePage, EveryRefreshKeepsThePortPickedAndShowsTheOtherStoredSettings) {
-  WizardHarness wizard(TwoPorts());
+  ScenarioWizard wizard(TwoPortsFirst());
   // The port picked stays picked through a file choice and a mode click: on a bench of several
   // adapters, the run goes to the receiver the user chose.
-  wizard.ChooseListEntry(kIdcPortList, 1);
+  ASSERT_TRUE(wizard.ChooseListEntry(kIdcPortList, 1));
   wizard.AnswerFileDialog(wizard.ImagePath());
-  wizard.Click(kIdcBrowse);
+  ASSERT_TRUE(wizard.Click(kIdcBrowse));
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
 
   // The type and the path typed since the last refresh are replaced by the stored ones.
-  wizard.ChooseListEntry(kIdcTypeList, 3);
-  wizard.TypePath("/typed/by/hand.BiN");
-  wizard.Click(kIdcUpgradeMode);  // the mode already set: no change, but a refresh
+  ASSERT_TRUE(wizard.ChooseListEntry(kIdcTypeList, 3));
+  wizard.TypePath((wizard.Folder() / "typed" / "by-hand.BiN").string());
+  ASSERT_TRUE(wizard.Click(kIdcUpgradeMode));  // the mode already set: no change, but a refresh
   EXPECT_TRUE(wizard.Checked(kIdcUpgradeMode));
   EXPECT_EQ(wizard.ListSelection(kIdcTypeList), 0);
-  EXPECT_EQ(wizard.Text(kIdcPath).toStdString(), wizard.ImagePath());
+  EXPECT_EQ(wizard.Text(kIdcPath), wizard.ImagePath());
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
 
-  wizard.Click(kIdcDumpMode);
-  wizard.Click(kIdcUpgradeMode);
+  ASSERT_TRUE(wizard.Click(kIdcDumpMode));
+  ASSERT_TRUE(wizard.Click(kIdcUpgradeMode));
   EXPECT_EQ(wizard.ListSelection(kIdcPortList), 1);
   EXPECT_EQ(wizard.Sheet().m_Page1.m_nPort, 1);
 }
 
-}  // namespace
-}  // namespace stb::wizard::test
-
-namespace stb::wizard::test {
-namespace {
-
 TEST(SourcePage, EscapeActsAsCancel) {
-  WizardHarness wizard;
-  QTest::keyClick(&wizard.Window(), Qt::Key_Escape);
+  ScenarioWizard wizard;
+  wizard.PressKey(Key::Escape);
   EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
-  EXPECT_FALSE(wizard.Window().isVisible());
+  EXPECT_FALSE(wizard.WindowShown());
 }
 
 }  // namespace
