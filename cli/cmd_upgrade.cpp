@@ -68,12 +68,14 @@ void AddUpgradeCommand(CLI::App& app, int& exitCode) {
                 "the next receiver on the same port, until Ctrl-C or a failure");
   cmd->add_flag(
          "--verify{blocks}", options->verify,
-         "after the flash is written and before \"reboot\": --verify (blocks) asks for the "
+         "MODE is blocks (--verify alone), full or none (without --verify). After the flash "
+         "is written and before \"reboot\": --verify (blocks) asks for the "
          "receiver's block list again, which must hold every block sent with the image's "
          "id, length and CRC; --verify=full also reads the flash back and compares every "
          "byte sent where it lies. A mismatch fails the run (exit 1) and leaves the receiver "
          "in its boot monitor, not rebooted; with --repeat it stops the line")
-      ->check(CLI::IsMember({"none", "blocks", "full"}));
+      ->check(CLI::IsMember({"none", "blocks", "full"}))
+      ->option_text("[=MODE]");
   cmd->add_option("IMAGE", options->image, "firmware image file")->required();
   cmd->footer(
       "Without --yes or --no the block-list question is asked at the terminal (y/N); when input "
