@@ -1,6 +1,7 @@
 #include "cli/station.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "base/ui_ids.h"
@@ -163,6 +164,7 @@ void CStation::OnTime(Clock::time_point now) {
 
 void CStation::Cancel(int exitCode) {
   if (Finished()) return;
+  if (!m_stopMet) m_stopMet = StopMet{m_steps.Phase(), m_nextStart.has_value()};
   m_cancelCode = exitCode;
   const bool waiting = m_run.StopPending();
   if (m_run.RequestStop() == StopTiming::AfterBurn) {
@@ -180,6 +182,7 @@ void CStation::Cancel(int exitCode) {
 // thread; then the sequence's Cancel (the abort marker for a transfer in progress, the port
 // closed) and the worker ended.
 void CStation::StopNow() {
+  m_steps.Stopping();
   m_view.Cancel();
   m_nextStart.reset();
   m_run.Cancel();
@@ -196,7 +199,23 @@ std::string CStation::Stats() const {
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
   WriteResult();
-  if (m_run.StopPending() || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
+  if (m_stopMet && (m_run.StopPending() || exitCode == m_cancelCode))
+    m_display.Message(m_index, ProgramMessageLine(StopText()));
+}
+
+// "upgrade stopped by Ctrl-C during loading": what, by what, and where the stop met it.
+std::string CStation::StopText() const {
+  std::string text = m_upgrade ? "upgrade stopped" : "dump stopped";
+  const int signal = m_cancelCode - 128;
+  if (signal == SIGINT)
+    text += " by Ctrl-C";
+  else if (signal == SIGTERM)
+    text += " by SIGTERM";
+  else if (signal > 0)
+    text += " by signal " + std::to_string(signal);
+  if (m_stopMet->phase) return text + " during " + std::string(PhaseName(*m_stopMet->phase));
+  if (m_stopMet->betweenReceivers) return text + " while waiting for the next receiver";
+  return text;
 }
 
 }  // namespace stb::cli

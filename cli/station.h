@@ -73,6 +73,7 @@ class CStation {
  private:
   void OnBurnDone();
   void OnRunEnded(bool ok);
+  std::string StopText() const;
   void Finish(int exitCode);
   void WriteResult();
   void StopNow();
@@ -86,6 +87,12 @@ class CStation {
   CRunSequence m_run;  // after the view and the steps: its worker reports to them
   bool m_upgrade = true;
   int m_cancelCode = kExitCancelled;
+  // Where the first stop met the station: the phase running, or waiting for the next receiver.
+  struct StopMet {
+    std::optional<RunPhase> phase;
+    bool betweenReceivers = false;
+  };
+  std::optional<StopMet> m_stopMet;
   bool m_allRebooted = true;  // every receiver upgraded so far echoed "reboot"
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;

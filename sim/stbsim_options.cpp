@@ -104,7 +104,11 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   ProgramOptions options;
   SimConfig& config = options.config;
   SimFaults& faults = config.faults;
-  CLI::App app{"Simulated receiver boot monitor on a pseudo-terminal", "stbsim"};
+  CLI::App app{
+      "Simulated receiver boot monitor on a pseudo-terminal. The first line it prints is the "
+      "pseudo-terminal's device, the port to give stbflash (stbflash upgrade --port DEVICE ...); "
+      "it then serves until Ctrl-C or SIGTERM",
+      "stbsim"};
   app.set_version_flag("--version", VersionLine("stbsim"),
                        "Print the version of this program and exit");
 

@@ -171,7 +171,8 @@ TEST_F(CliTest, AStoppedOrFailedDumpLeavesTheEarlierFileAndNothingPartial) {
     std::string name;
     int signal;  // 0: the receiver falls silent instead
   };
-  for (const Case& c : {Case{"Ctrl-C", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"failed", 0}}) {
+  for (const Case& c : {Case{"Ctrl-C", SIGINT}, Case{"SIGTERM", SIGTERM},
+                        Case{"the terminal closed", SIGHUP}, Case{"failed", 0}}) {
     SCOPED_TRACE(c.name);
     sim::SimConfig config = Receiver(WrittenFlash());
     config.paced = true;  // a dump of some seconds, to be stopped
