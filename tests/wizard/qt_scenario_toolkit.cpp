@@ -7,6 +7,7 @@
 #include "tests/wizard/scenario_wizard.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/posix/posix_port_catalog.h"
+#include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
 #include "wizard/qt/qt_wizard_driver.h"
 
@@ -34,7 +35,11 @@ class CQtScenarioToolkit final : public IScenarioToolkit {
     m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), m_Ports, options.timing);
     m_FrontEnd.Attach(m_pSheet.get());
     m_pSheet->Open();
-    m_FrontEnd.Window().show();
+    // Shown and active, as a window the user works in: the keyboard goes to it.
+    CSheetWindow& window = m_FrontEnd.Window();
+    window.show();
+    window.activateWindow();
+    WaitUntil([&] { return window.isActiveWindow(); }, std::chrono::seconds(5));
   }
   ~CQtScenarioToolkit() override {
     m_FrontEnd.Attach(nullptr);

@@ -15,6 +15,7 @@
 #include "tests/wizard/win32_message_log.h"
 #include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/dialogs.h"
+#include "wizard/logic/mnemonics.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/win32/dialog_template.h"
@@ -119,7 +120,9 @@ TEST(Win32Renderer, EveryControlIsMadeFromTheDialogDataWhereItsDialogUnitsSay) {
       EXPECT_EQ(exStyle & expected.exStyle, expected.exStyle);
       if (control.kind != ControlKind::Edit && control.kind != ControlKind::ComboBox &&
           control.kind != ControlKind::ProgressBar) {
-        EXPECT_EQ(WindowText(child), WideFromUtf8(control.text));
+        EXPECT_EQ(WindowText(child), expected.text);
+        // The written text, with one of its letters underlined where it has one.
+        EXPECT_EQ(WithoutMnemonic(Utf8FromWide(WindowText(child))), control.text);
       }
 
       const RECT place = PlaceOf(child);
@@ -163,7 +166,7 @@ TEST(Win32Renderer, TheSheetOpensOnPage1WithTheWrittenTitleButtonsAndPorts) {
                                                       {kBtnFinish, st::kFinish},
                                                       {kBtnCancel, st::kCancel}};
   for (const auto& [id, text] : buttons) {
-    EXPECT_EQ(WindowText(window.Control(id)), WideFromUtf8(text)) << id;
+    EXPECT_EQ(WindowText(window.Control(id)), WideFromUtf8(WithMnemonic(text))) << id;
     EXPECT_TRUE(::GetWindowLongPtrW(window.Control(id), GWL_STYLE) & WS_VISIBLE) << id;
   }
   EXPECT_EQ(window.CurrentPage(), 0);

@@ -108,6 +108,12 @@ bool CQtWizardDriver::ChooseListEntry(int id, int index) {
 }
 
 QWidget* CQtWizardDriver::KeyTarget() const {
+  // The user types into the wizard's window, unless a box of it is open: a window system without
+  // a window manager (offscreen) hands the activation back to it only when asked.
+  if (m_Window.OpenBoxes().empty() && !m_Window.isActiveWindow()) {
+    m_Window.activateWindow();
+    WaitUntil([this] { return m_Window.isActiveWindow(); }, std::chrono::seconds(2));
+  }
   if (QWidget* focus = QApplication::focusWidget()) return focus;
   return &m_Window;
 }

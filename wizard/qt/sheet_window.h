@@ -71,12 +71,16 @@ class CSheetWindow final : public QDialog, public IPageView {
   void DismissMessageBoxes() override;
 
  protected:
+  // Enter acts as Next, and only while Next is enabled.
+  void keyPressEvent(QKeyEvent* event) override;
   // The window's close button and Escape act as Cancel, and only while Cancel is enabled.
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
   void BuildButtons();
+  // After the wizard disabled or hid the control with the keyboard focus, the focus moves on.
+  void KeepFocusUsable();
   void Click(int id);
   template <typename T>
   T* Find(int id) const;

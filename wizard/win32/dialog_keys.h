@@ -1,6 +1,10 @@
-// The keyboard of the wizard's window: what the dialog manager does (Tab, the arrow keys, Escape),
-// taken by every loop that serves the window (the modal run, the waits of the screenshot mode and
-// the tests), so a key means the same everywhere.
+// The keyboard of the wizard's window, taken by every loop that serves it (the modal run, the
+// waits of the screenshot mode and the tests), so a key means the same everywhere:
+// - Enter is Next where Next is enabled and nothing elsewhere, whatever control has the focus (a
+//   dropped list takes its own Enter);
+// - Alt and a letter reach the wizard button or the control of the page on view whose text
+//   underlines that letter: a button is pressed, a label moves the focus to the control it names;
+// - the rest as the dialog manager does it (Tab, the arrow keys, Escape as Cancel).
 #pragma once
 
 #include <windows.h>

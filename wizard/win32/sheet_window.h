@@ -105,6 +105,7 @@ class CSheetWindow final : public IPageView {
   const Picture* PictureFor(int bitmapId);
   // After a control was hidden or disabled, the keyboard focus moves on to one that can take it.
   void KeepFocusUsable();
+  void PlaceFocus();
   HWND WindowOf(Window window) const;
   INT_PTR Result(HWND window, LRESULT result);
 
