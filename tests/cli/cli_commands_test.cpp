@@ -98,7 +98,7 @@ TEST_F(CliTest, HelpShowsTheOptionalModeOfVerify) {
   const Finished run = Run({"upgrade", "--help"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("  --verify[=MODE]  "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("MODE is blocks (--verify alone), full or none"), std::string::npos);
+  EXPECT_NE(run.out.find("MODE is full (--verify alone), blocks or none"), std::string::npos);
   EXPECT_EQ(run.out.find("{blocks}"), std::string::npos) << run.out;
 }
 
