@@ -57,6 +57,8 @@ class CBurnReportReader {
   std::uint32_t Count() const { return m_count; }
   // The address of an 'E' record, bytes that do not print shown as \xHH.
   std::string ErrorAddress() const;
+  // The 8 bytes that followed 'E'.
+  std::span<const std::uint8_t, 8> ErrorRecord() const { return m_error; }
 
   // Once refused: what was awaited, and whether damage was seen on the line (else silence, or
   // for the flipped 'B' the bytes of FlippedRecord()).

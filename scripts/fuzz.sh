@@ -19,6 +19,10 @@ for t in "${targets[@]}"; do
   work="build-fuzz/corpus-${name}"
   mkdir -p "$work"
   [[ -d "$seeds" ]] && cp -n "$seeds"/* "$work"/ 2>/dev/null || true
+  # A target may ask for options of its own (fuzz/<name without fuzz_>.options, one line of
+  # libFuzzer flags), such as a shorter -max_len for a reader whose inputs need not be long.
+  options=()
+  [[ -f "fuzz/${name#fuzz_}.options" ]] && read -r -a options < "fuzz/${name#fuzz_}.options"
   echo "fuzz: $name for ${per}s"
-  "$t" -max_total_time="$per" -print_final_stats=1 "$work" 2>&1 | tail -n 12
+  "$t" -max_total_time="$per" -print_final_stats=1 "${options[@]}" "$work" 2>&1 | tail -n 12
 done
