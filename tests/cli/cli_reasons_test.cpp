@@ -10,8 +10,9 @@
 namespace stb::cli::test {
 namespace {
 
-// Polls of 1 us: a receiver that falls silent is given up after half a second.
-const std::string kShortWaits = "--timing=1000/50";
+// Polls of the default 10 us, pauses a fiftieth: an echo keeps its default half second (a loaded
+// machine still echoes in time), and a receiver that falls silent is given up after 5 s.
+const std::string kShortWaits = "--timing=10000/50";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,13 +53,13 @@ TEST_F(CliTest, EveryFailedRunEndsWithItsReason) {
        {"dump", "--port", "PORT", dump},
        1,
        "stbflash: unloading: expected a block's address and length (8 bytes), but nothing came "
-       "within 500 ms"},
+       "within 5.0 s"},
       {"receiver lost during a transfer",
        [](sim::SimConfig& c) { c.faults.silentAfter = "transfer"; },
        {"upgrade", "--port", "PORT", "--type", "allcode", image},
        1,
        "stbflash: loading: expected 'O' or 'E' for the frame at byte 0, but nothing came within "
-       "500 ms"},
+       "5.0 s"},
       {"'B' damaged into 'F'",
        [](sim::SimConfig& c) {
          c.faults.flip = sim::BitFlip{"burn", 1, 2};
