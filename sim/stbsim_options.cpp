@@ -178,7 +178,8 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   app.add_option("--dump-bad-crc-times", faults.dumpBadCrcTimes,
                  "How many times --dump-bad-crc's block is sent with a bad CRC")
       ->capture_default_str();
-  app.add_flag("--dump-shuffle", faults.dumpShuffle, "Fault: dump blocks in a seeded random order");
+  app.add_flag("--dump-shuffle", faults.dumpShuffle,
+               "Dump blocks in a seeded random order (as the protocol allows)");
   app.add_option("--dump-total", faults.dumpTotal,
                  "Dump this many bytes instead of the flash (the last block short when not a "
                  "whole KiB; beyond the flash reads as erased)");
