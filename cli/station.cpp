@@ -131,7 +131,16 @@ void CStation::OnRunEnded(bool ok) {
   // An upgrade that ends well has handed its receiver over with WM_BURN_DONE, just before.
   if (ok && m_upgrade) return;
   m_run.EndWorker();  // it is returning
-  if (m_run.StopPending()) return Finish(m_cancelCode);
+  // A stop that waited for the burn: the run went on only for the receiver's sake. Whatever
+  // failed on its own meanwhile (the burn itself) is still said as a failure.
+  if (m_run.StopPending() && (ok || !m_sheet.m_Failure.Noted())) {
+    if (!ok && m_upgrade && m_sheet.m_Verify != VerifyMode::None) {
+      m_display.Message(m_index, ProgramMessageLine("stopped once the flash was written: not read "
+                                                    "back; the receiver is left in its boot "
+                                                    "monitor, not rebooted"));
+    }
+    return Finish(m_cancelCode);
+  }
   if (ok) {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
@@ -149,18 +158,32 @@ void CStation::OnTime(Clock::time_point now) {
   Start();
 }
 
-void CStation::Cancel(int exitCode) {
+void CStation::Cancel(int exitCode, StopUrgency urgency) {
   if (Finished()) return;
   m_cancelCode = exitCode;
   const bool waiting = m_run.StopPending();
-  if (m_run.RequestStop() == StopTiming::AfterBurn) {
-    if (!waiting) {
-      m_display.Message(m_index, ProgramMessageLine("the flash is being written and can not be "
-                                                    "interrupted; stopping when it ends"));
+  const StopPoint point = m_run.Point();
+  if (m_run.RequestStop(urgency) == StopTiming::AfterBurn) {
+    if (!waiting && point == StopPoint::Burning) {
+      m_display.Message(m_index,
+                        ProgramMessageLine("the receiver is writing its flash; stopping when it "
+                                           "is done. Ctrl-C again stops waiting: the receiver "
+                                           "goes on writing, and the state of its flash is then "
+                                           "unknown"));
     }
     return;
   }
   StopNow();
+  if (point == StopPoint::Burning) {
+    m_display.Message(m_index, ProgramMessageLine("stopped waiting for the flash writing: the "
+                                                  "receiver goes on writing on its own, the state "
+                                                  "of its flash is unknown; let it finish before "
+                                                  "switching it off"));
+  } else if (point == StopPoint::ReadBack) {
+    m_display.Message(m_index, ProgramMessageLine("read-back stopped: the flash is written but "
+                                                  "not checked; the receiver is left in its boot "
+                                                  "monitor, not rebooted"));
+  }
   Finish(m_cancelCode);
 }
 

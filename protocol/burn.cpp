@@ -1,5 +1,6 @@
 #include "protocol/burn.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/burn_ceiling.h"
 #include "protocol/burn_record.h"
 #include "protocol/command_channel.h"
 #include "protocol/failure_note.h"
@@ -72,9 +74,13 @@ int BurnFlash(CUpgradeState& sheet) {
     return FailBecause(sheet, "'O', the receiver taking \"burn\"", CharacterText(reply) + " came");
   if (!sheet.m_Run.Pause(500)) return 0;
 
+  CBurnCeiling ceiling(std::max<std::uint64_t>(sheet.m_nBytesTotal, sheet.m_nFlashSize),
+                       port.PollLength(), CBurnCeiling::Clock::now());
   // Each record is read whole; a byte that starts no record, or a record out of its form, is
   // damage, never something to read past.
   for (;;) {
+    if (const auto now = CBurnCeiling::Clock::now(); ceiling.Passed(now))
+      return FailBecause(sheet, ceiling.Expected(), ceiling.Came(now));
     const std::uint64_t damagedBefore = port.Counts().damaged;
     std::uint8_t kind = 0;
     if (port.ReadExact(&kind, 1, kBurnRecordPolls) != 1) {
@@ -87,9 +93,11 @@ int BurnFlash(CUpgradeState& sheet) {
       if (ReadTail(sheet, record, "the 6 bytes of a 'B' record") != 1) return 0;
       if (!IsProgressRecord(record))
         return DamagedReport(sheet, "a 'B' record (4 decimal digits, 2 bytes)", Hex(record));
+      const std::uint32_t burnt = BurnBytesFromRecord(record);
+      ceiling.Burnt(burnt, CBurnCeiling::Clock::now());
       // The bar may move backwards, as the receiver reports.
       ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent,
-                   BurnPercent(BurnBytesFromRecord(record), sheet.m_nBytesTotal));
+                   BurnPercent(burnt, sheet.m_nBytesTotal));
     } else if (kind == wire::kBurnFinished) {
       std::uint8_t after = 0;
       if (port.ReadExact(&after, 1, kQuietAfterFinishPolls) == 1 ||

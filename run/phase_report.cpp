@@ -14,13 +14,26 @@ void CPhaseReport::Begin(CUpgradeState& sheet, RunPhase phase) {
 
 void CPhaseReport::End() {
   const int phase = m_current.exchange(kNone, std::memory_order_acq_rel);
+  Closed(phase);
   if (phase != kNone && m_observer != nullptr) m_observer->OnPhaseEnd(static_cast<RunPhase>(phase));
 }
 
 void CPhaseReport::Fail() {
   const int phase = m_current.exchange(kNone, std::memory_order_acq_rel);
+  Closed(phase);
   if (phase != kNone && m_observer != nullptr)
     m_observer->OnPhaseFailed(static_cast<RunPhase>(phase));
+}
+
+void CPhaseReport::Closed(int phase) {
+  if (phase == static_cast<int>(RunPhase::WritingFlash))
+    m_burnOver.store(true, std::memory_order_release);
+}
+
+void CPhaseReport::NewRun() {
+  m_burnOver.store(false, std::memory_order_release);
+  m_endedWell.store(false, std::memory_order_release);
+  m_stopAfterBurn.store(false, std::memory_order_release);
 }
 
 void CPhaseReport::Progress(int percent) {
@@ -30,6 +43,7 @@ void CPhaseReport::Progress(int percent) {
 
 void CPhaseReport::RunEnded(bool ok) {
   Fail();
+  m_endedWell.store(ok, std::memory_order_release);
   if (m_observer != nullptr) m_observer->OnRunEnded(ok);
 }
 

@@ -65,10 +65,12 @@ bool RunBurn(CUpgradeState& sheet, CPhaseReport& report) {
   return Step(sheet, report, RunPhase::WritingFlash, {PauseBeforeBurn, BurnPhase});
 }
 
-// The read-back, when the command line asked for one.
+// The read-back, when the command line asked for one. A stop that waited for the burn's end
+// reads nothing back: the user asked to stop, and only the burn was worth waiting for.
 bool RunVerify(CUpgradeState& sheet, CPhaseReport& report) {
-  return sheet.m_Verify == VerifyMode::None ||
-         Step(sheet, report, RunPhase::Verifying, {VerifyPhase});
+  if (sheet.m_Verify == VerifyMode::None) return true;
+  if (report.StopAfterBurn()) return false;
+  return Step(sheet, report, RunPhase::Verifying, {VerifyPhase});
 }
 
 // Closes the port once an abort in progress has written its marker.
@@ -93,9 +95,9 @@ int UpgradeThreadProc(CUpgradeState& sheet, CPhaseReport& report) {
     sheet.View().Post(Window::Page2, WM_TRANSFER_DONE);
     if (RunBurn(sheet, report)) {
       if (!RunVerify(sheet, report)) {
-        // A receiver whose flash does not hold what was sent is not rebooted: it stays in its boot
-        // monitor, ready for the upgrade to be run again. The burn itself reported success, so
-        // page 2's failure text does not apply.
+        // A receiver whose flash does not hold what was sent, or was not read back, is not
+        // rebooted: it stays in its boot monitor, ready for the upgrade to be run again. The burn
+        // itself reported success, so page 2's failure text does not apply.
         SetButtons(sheet, /*back=*/true, /*next=*/false, /*finish=*/false, /*cancel=*/true);
         ClosePort(sheet);
         sheet.ReleaseRunTables();

@@ -51,8 +51,13 @@ class BootMonitor {
   };
   const CommandMark& LastCommand() const { return m_lastCommand; }
 
+  // A burn that stalls (the burnStall fault) waits between its repeated records: while this is
+  // true, the server calls StalledRecord every burnStall.everyMs for what the receiver sends next.
+  bool BurnStalled() const { return m_mode == Mode::BurnStalled; }
+  void StalledRecord(Bytes& out);
+
  private:
-  enum class Mode { Command, Pattern, Frames, DumpRequest, DumpAck };
+  enum class Mode { Command, Pattern, Frames, DumpRequest, DumpAck, BurnStalled };
 
   struct Transfer {
     std::uint32_t total = 0;
@@ -106,6 +111,9 @@ class BootMonitor {
   unsigned m_echoCount = 0;  // every character echoed in the session
   bool m_wrongEchoDone = false;
 
+  Bytes m_burnRest;              // what a stalled burn sends once it goes on again
+  unsigned m_stallRecords = 0;   // records repeated so far by a stalled burn
+  std::uint32_t m_stallKiB = 0;  // the count it stalled at
   StagingMemory m_staging;
   Transfer m_transfer;
   unsigned m_frameNumber = 0;  // frames accepted in the session so far

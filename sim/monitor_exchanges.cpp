@@ -117,13 +117,24 @@ void BootMonitor::Burn(Bytes& out) {
   const std::uint32_t stopAt = error ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                            std::uint64_t{error->afterKiB} * 1024, size))
                                      : size;
+  const std::optional<BurnStall>& stall = m_config.faults.burnStall;
+  // The records after a stall wait in m_burnRest until it is over.
+  Bytes* records = &out;
   std::uint32_t done = 0;
   while (done < stopAt) {
     const std::uint32_t next = std::min(done + kBurnStep, stopAt);
     std::copy(staged.begin() + done, staged.begin() + next, m_flash.begin() + done);
     done = next;
     const Bytes record = BurnProgressRecord(done / 1024);
-    out.insert(out.end(), record.begin(), record.end());
+    records->insert(records->end(), record.begin(), record.end());
+    if (stall && records == &out && done >= std::uint64_t{stall->afterKiB} * 1024) {
+      records = &m_burnRest;
+      m_burnRest.clear();
+      m_stallRecords = 0;
+      m_stallKiB = done / 1024;
+      m_mode = Mode::BurnStalled;
+      Event("burn stalled at " + std::to_string(done / 1024) + " KiB");
+    }
   }
   if (done > 0) {
     ++m_flashGeneration;
@@ -131,13 +142,37 @@ void BootMonitor::Burn(Bytes& out) {
   FlipBurntBitOnce(done);
   if (error) {
     const Bytes record = BurnErrorRecord(error->address);
-    out.insert(out.end(), record.begin(), record.end());
+    records->insert(records->end(), record.begin(), record.end());
     Event("burn error " + error->address);
     return;
   }
-  out.push_back(wire::kBurnFinished);
-  ++m_counters.burns;
-  Event("burn done");
+  records->push_back(wire::kBurnFinished);
+  if (records == &out) {
+    ++m_counters.burns;
+    Event("burn done");
+  }
+}
+
+void BootMonitor::StalledRecord(Bytes& out) {
+  const std::optional<BurnStall>& stall = m_config.faults.burnStall;
+  if (m_mode != Mode::BurnStalled || !stall) {
+    return;
+  }
+  if (stall->repeats == 0 || m_stallRecords < stall->repeats) {
+    ++m_stallRecords;
+    // The count it stalled at, again: the last record sent before the stall.
+    const Bytes again = BurnProgressRecord(m_stallKiB);
+    out.insert(out.end(), again.begin(), again.end());
+    return;
+  }
+  out.insert(out.end(), m_burnRest.begin(), m_burnRest.end());
+  const bool finished = !m_burnRest.empty() && m_burnRest.back() == wire::kBurnFinished;
+  m_burnRest.clear();
+  m_mode = Mode::Command;
+  if (finished) {
+    ++m_counters.burns;
+    Event("burn done");
+  }
 }
 
 // The weak cell of a --burn-flip fault, on the first burn that reaches its byte.

@@ -61,6 +61,16 @@ struct BurnError {
   std::string address = "00A1B2";  // six characters, sent as 'X' + address + 'Y'
 };
 
+// The burn stops getting further once this many kilobytes are reported burnt: it repeats that
+// 'B' record every `every` milliseconds, `repeats` times (0: for ever, as a receiver whose flash
+// writing hangs), and then goes on to its end. The monitor takes no command meanwhile; the abort
+// marker still ends the burn (nothing more is written).
+struct BurnStall {
+  unsigned afterKiB = 0;
+  unsigned everyMs = 50;
+  unsigned repeats = 0;
+};
+
 // The first burn writes one byte of the flash with one bit flipped, as a weak flash cell would,
 // and still reports 'F': only reading the flash back shows it.
 struct BurnBitFlip {
@@ -94,7 +104,8 @@ struct SimFaults {
   std::optional<ReportedBlockLength> versionBlockLength;
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
-  std::optional<BurnBitFlip> burnBitFlip;   // once
+  std::optional<BurnBitFlip> burnBitFlip;  // once
+  std::optional<BurnStall> burnStall;
   std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent
   unsigned dumpBadCrcTimes = 1;             // how many times
   bool dumpShuffle = false;                 // blocks in a seeded random order
