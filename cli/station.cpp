@@ -32,6 +32,8 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
   m_steps.SetJson(m_settings.json, m_settings.port.device);
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
+  m_sheet.m_nRetries = m_settings.retries;
+  m_steps.SetAttempts(m_settings.retries + 1);
   // Every byte both ways: counted for the progress bars, and written to the trace if asked.
   m_sheet.m_Port.SetWireTrace(
       [this](WireDirection direction, const std::uint8_t* data, std::size_t count) {
@@ -119,6 +121,7 @@ void CStation::OnBurnDone() {
                                .Add("port", m_settings.port.device)
                                .Add("number", reboot.receiver)
                                .Add("ok", true)
+                               .Add("attempts", m_run.Attempts())
                                .Add("rebooted", reboot.rebooted));
   }
   if (m_run.StopPending()) return Finish(m_cancelCode);
@@ -247,7 +250,8 @@ void CStation::WriteResult() {
       .Add("port", m_settings.port.device)
       .Add("ok", ok)
       .Add("exit", exitCode)
-      .Add("message", message);
+      .Add("message", message)
+      .Add("attempts", m_firstStart ? m_run.Attempts() : 0);
   if (m_upgrade) {
     result.Add("image", m_image)
         .Add("image_sha256", m_imageSha256)

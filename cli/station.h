@@ -31,6 +31,7 @@ struct StationSettings {
   bool repeat = false;
   CWireTraceFile* trace = nullptr;  // shared by all stations; null for none
   CJsonLines* json = nullptr;       // --json: phases and results as JSON lines; null for none
+  int retries = 0;                  // --retries
 };
 
 class CStation {

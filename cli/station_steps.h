@@ -30,6 +30,9 @@ class CStationSteps final : public IRunObserver {
   void OnPhaseProgress(RunPhase phase, int percent) override;
   void OnPhaseEnd(RunPhase phase) override;
   void OnPhaseFailed(RunPhase phase) override;
+  void OnRetry(RunPhase phase, int attempt, std::string_view reason) override;
+  // Attempts of a run in all (--retries and the first): the retry line counts against it.
+  void SetAttempts(int attempts) { m_attempts = attempts; }
   void OnRunEnded(bool ok) override;
 
   // Bytes that crossed the line, for the bars and the result; counted by the station's wire trace.
@@ -46,6 +49,7 @@ class CStationSteps final : public IRunObserver {
   CPhaseEvents m_json;
   std::atomic<bool> m_upgrade{true};
   std::optional<RunPhase> m_bar;  // the phase whose bar is drawn
+  int m_attempts = 1;
 };
 
 }  // namespace stb::cli

@@ -102,7 +102,7 @@ int StoreBlock(CUpgradeState& sheet, const CDumpBlockReader& reader, DumpVerdict
   const auto data = reader.Data();
   // A dump that cannot be stored must not end as a success.
   if (!file.Seek(reader.Offset()) || file.Write(data.data(), data.size()) != data.size())
-    return FailBecause(sheet, "the dump file to take " + Kilobyte(address), "a write error");
+    return FailDecided(sheet, "the dump file to take " + Kilobyte(address), "a write error");
   return 1;
 }
 
@@ -134,7 +134,7 @@ int DumpFlash(CUpgradeState& sheet) {
   CSerialPort& port = sheet.m_Port;
   CFile& file = sheet.m_Page1.m_File;
   // Without the file page 1's Next opened there is nowhere to put the flash: ask for nothing.
-  if (!file.IsOpen()) return FailBecause(sheet, "an open dump file", "none");
+  if (!file.IsOpen()) return FailDecided(sheet, "an open dump file", "none");
 
   DrainInput(port, kDrainChunk);
   if (port.SendEchoed("dump", 4, kEchoPolls) != 1)
@@ -201,7 +201,7 @@ int DumpFlash(CUpgradeState& sheet) {
     return Fail(file, FailBecause(sheet, "a dump file of " + std::to_string(total) + " bytes",
                                   "another length"));
   if (!file.Commit())
-    return FailBecause(sheet, "the dump file to be put in place", "a file system error");
+    return FailDecided(sheet, "the dump file to be put in place", "a file system error");
   return 1;
 }
 

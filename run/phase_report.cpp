@@ -25,6 +25,13 @@ void CPhaseReport::Fail() {
     m_observer->OnPhaseFailed(static_cast<RunPhase>(phase));
 }
 
+void CPhaseReport::Retry(int attempt, std::string_view reason) {
+  const int phase = m_current.exchange(kNone, std::memory_order_acq_rel);
+  m_attempts.store(attempt, std::memory_order_release);
+  if (phase != kNone && m_observer != nullptr)
+    m_observer->OnRetry(static_cast<RunPhase>(phase), attempt, reason);
+}
+
 void CPhaseReport::Closed(int phase) {
   if (phase == static_cast<int>(RunPhase::WritingFlash))
     m_burnOver.store(true, std::memory_order_release);
@@ -34,6 +41,7 @@ void CPhaseReport::NewRun() {
   m_burnOver.store(false, std::memory_order_release);
   m_endedWell.store(false, std::memory_order_release);
   m_stopAfterBurn.store(false, std::memory_order_release);
+  m_attempts.store(1, std::memory_order_release);
 }
 
 void CPhaseReport::Progress(int percent) {

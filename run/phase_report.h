@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string_view>
 
 #include "run/run_observer.h"
 #include "run/run_phase.h"
@@ -25,6 +26,8 @@ class CPhaseReport {
   void End();
   // The phase running fails; nothing when none runs.
   void Fail();
+  // The phase running failed and the run starts again: attempt is the one that starts now.
+  void Retry(int attempt, std::string_view reason);
   // The running phase's bar moved; nothing between phases.
   void Progress(int percent);
   // The worker is done: a phase still running failed.
@@ -44,6 +47,8 @@ class CPhaseReport {
   // nothing back and ends the run.
   void HoldStopAfterBurn() { m_stopAfterBurn.store(true, std::memory_order_release); }
   bool StopAfterBurn() const { return m_stopAfterBurn.load(std::memory_order_acquire); }
+  // Any thread: the attempts this run has made so far (1 until a retry).
+  int Attempts() const { return m_attempts.load(std::memory_order_acquire); }
 
  private:
   static constexpr int kNone = -1;
@@ -55,6 +60,7 @@ class CPhaseReport {
   std::atomic<bool> m_burnOver{false};
   std::atomic<bool> m_endedWell{false};
   std::atomic<bool> m_stopAfterBurn{false};
+  std::atomic<int> m_attempts{1};
 };
 
 }  // namespace stb

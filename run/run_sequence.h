@@ -119,6 +119,9 @@ class CRunSequence {
 
   // Receivers upgraded and handed over for their reboot so far.
   int ReceiversDone() const { return m_nReceiversDone; }
+  // Attempts the current or last run has made (1, or more when the line failed it and it was
+  // started again).
+  int Attempts() const { return m_report.Attempts(); }
   // Once a run has failed: one line saying why (the phase, what it waited for and what came). A
   // phase that refused to go on with a message box of its own is named with lastMessage, the
   // text of that box as the front end showed it.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/dump_session.h"
 #include "sim/sim_config.h"
@@ -80,7 +81,7 @@ class BootMonitor {
   void Execute(const std::string& line, Bytes& out);
   void StartTransfer(std::uint32_t total, bool raw, Bytes& out);
   void FrameByte(std::uint8_t byte, Bytes& out);
-  std::optional<std::uint8_t> FaultAnswer(const Transfer& transfer) const;
+  std::optional<std::uint8_t> FaultAnswer();
   void FinishTransfer();
   void Burn(Bytes& out);
   void FlipBurntBitOnce(std::uint32_t burnt);
@@ -116,7 +117,8 @@ class BootMonitor {
   std::uint32_t m_stallKiB = 0;  // the count it stalled at
   StagingMemory m_staging;
   Transfer m_transfer;
-  unsigned m_frameNumber = 0;  // frames accepted in the session so far
+  unsigned m_frameNumber = 0;                // frames accepted in the session so far
+  std::vector<unsigned> m_frameFaultsFired;  // answers each frame fault has given
   std::unique_ptr<DumpSession> m_dump;
   std::array<std::uint8_t, 9> m_ack{};
   std::size_t m_ackBytes = 0;

@@ -46,7 +46,7 @@ void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
   const bool crcOk = LoadBe32(t.frame.data() + dataBytes) ==
                      Crc32Of(t.frame.data(), static_cast<std::int32_t>(dataBytes));
   std::uint8_t answer = crcOk ? static_cast<std::uint8_t>(wire::kAck) : wire::kNak;
-  if (const std::optional<std::uint8_t> fault = FaultAnswer(t)) {
+  if (const std::optional<std::uint8_t> fault = FaultAnswer()) {
     answer = *fault;
     Event(number + " fault " + std::string(1, static_cast<char>(*fault)));
   } else if (!crcOk) {
@@ -70,23 +70,23 @@ void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
   }
 }
 
-// The answer a frame fault forces on this send of the current frame, if any.
-std::optional<std::uint8_t> BootMonitor::FaultAnswer(const Transfer& transfer) const {
-  for (const FrameFault& fault : m_config.faults.frameFaults) {
+// The answer a frame fault forces on this send of the current frame, if any. Each fault gives
+// its answers once in the session.
+std::optional<std::uint8_t> BootMonitor::FaultAnswer() {
+  const std::vector<FrameFault>& faults = m_config.faults.frameFaults;
+  m_frameFaultsFired.resize(faults.size(), 0);
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const FrameFault& fault = faults[i];
     if (fault.frame != m_frameNumber) {
       continue;
     }
-    switch (fault.kind) {
-      case FrameFaultKind::NakOnce:
-        if (transfer.attempts < 1) return wire::kNak;
-        break;
-      case FrameFaultKind::NakTwice:
-        if (transfer.attempts < 2) return wire::kNak;
-        break;
-      case FrameFaultKind::Stray:
-        if (transfer.attempts < 1) return fault.strayByte;
-        break;
+    const unsigned times = fault.kind == FrameFaultKind::NakTwice ? 2 : 1;
+    if (m_frameFaultsFired[i] >= times) {
+      continue;
     }
+    ++m_frameFaultsFired[i];
+    return fault.kind == FrameFaultKind::Stray ? fault.strayByte
+                                               : static_cast<std::uint8_t>(wire::kNak);
   }
   return std::nullopt;
 }

@@ -34,6 +34,7 @@ struct BitFlip {
   unsigned bit = 0;
   bool toReceiver = false;
   bool parityError = false;
+  bool drop = false;  // the byte is lost on the line instead (bit and parityError do not apply)
 };
 
 // One echo that comes back wrong (the character plus one). With an empty command the index counts
@@ -46,7 +47,8 @@ struct WrongEcho {
 };
 
 // The answer to one data frame, by its number in the session (0 = the first frame; a resent
-// frame keeps its number).
+// frame keeps its number). Each fault answers so once in the session (NakTwice: twice in a row):
+// a transfer that starts again after an abort meets its frame as any other.
 enum class FrameFaultKind { NakOnce, NakTwice, Stray };
 struct FrameFault {
   unsigned frame = 0;

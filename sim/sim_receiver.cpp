@@ -209,7 +209,10 @@ void SimReceiver::ProcessDue(Nanos now) {
     Pending in = m_inbound.front();
     m_inbound.pop_front();
     m_eventTime = in.due;
-    if (m_flip.PassToReceiver(in.byte, &event)) m_log->Event(in.due, event);
+    if (m_flip.PassToReceiver(in.byte, &event)) {
+      m_log->Event(in.due, event);
+      if (m_flip.Dropping()) continue;
+    }
     m_log->Received(in.due, in.byte);
     answer.clear();
     const unsigned commandsBefore = m_monitor.LastCommand().number;
@@ -222,6 +225,7 @@ void SimReceiver::ProcessDue(Nanos now) {
       bool shows = false;
       if (m_flip.PassToHost(byte, i, &shows, &event)) {
         m_log->Event(in.due, event);
+        if (m_flip.Dropping()) continue;
         damaged = damaged || shows;
       }
       const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, byte, &event, &shows);
