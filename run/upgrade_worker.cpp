@@ -82,8 +82,13 @@ bool StartAgain(CUpgradeState& sheet, CPhaseReport& report, int attempts,
     report.Fail();
     return false;
   }
-  report.Retry(attempts + 1, sheet.m_Failure.Text());
   PrepareNextAttempt(sheet);
+  // A Cancel meanwhile has closed the port: the next attempt would open it again.
+  if (sheet.m_Run.StopRequested() || !sheet.m_Port.IsOpen()) {
+    report.Fail();
+    return false;
+  }
+  report.Retry(attempts + 1, sheet.m_Failure.Text());
   return true;
 }
 
