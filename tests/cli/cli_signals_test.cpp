@@ -42,7 +42,7 @@ TEST_F(CliTest, SignalsWhileTheReceiverWritesItsFlash) {
   };
   const std::vector<Case> cases = {
       {"a first Ctrl-C waits for the end, then the receiver is handed over",
-       60,
+       100,
        {},
        {SIGINT},
        130,
@@ -51,7 +51,7 @@ TEST_F(CliTest, SignalsWhileTheReceiverWritesItsFlash) {
        1,
        false},
       {"a stop that waited reads nothing back and does not reboot",
-       60,
+       100,
        {"--verify=full"},
        {SIGINT},
        130,

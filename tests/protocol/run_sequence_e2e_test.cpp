@@ -240,7 +240,7 @@ TEST(RunSequence, AStopWaitsOnlyForTheReceiverWriting) {
   };
   const std::vector<Case> cases = {
       {"asked while writing: the burn ends, nothing is read back",
-       sim::BurnStall{32, 20, 25},
+       sim::BurnStall{32, 20, 150},
        false,
        "burn stalled at 64 KiB",
        StopPoint::Burning,
@@ -269,6 +269,8 @@ TEST(RunSequence, AStopWaitsOnlyForTheReceiverWriting) {
     sim::SimConfig config = Receiver();
     config.faults.burnStall = c.stall;
     config.paced = c.paced;
+    // Paced, a flash of data takes seconds to read back (blank blocks come back as short markers).
+    if (c.paced) config.flash = Bytes(config.flashSize, 0x5A);
     SimBench bench(config);
     bench.view.releaseBurn = false;
     bench.LoadImage(SampleImage(7));
