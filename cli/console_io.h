@@ -43,11 +43,11 @@ int TerminalColumns();
 // The main thread's wait. Ctrl-C (SIGINT) and SIGTERM are turned into events here: the handler
 // only records the signal and wakes the waiter, and the main thread decides what to do. SIGPIPE is
 // ignored so a closed output pipe shows as a failed write instead of killing the program halfway
-// through a flash. On Windows, Ctrl-C, Ctrl-Break and closing the console window (or logging off)
-// all arrive as SIGINT; for a closing window Windows ends the process once its handler returns, so
-// the handler holds the process until this object is destroyed (at most about 5 s, which Windows
-// allows), after the stations have closed their ports. One instance at a time; it restores the
-// previous handlers when destroyed.
+// through a flash. On Windows, Ctrl-C and Ctrl-Break arrive as SIGINT, closing the console window
+// (or logging off, shutting down) as SIGTERM; for a closing window Windows ends the process once
+// its handler returns, so the handler holds the process until this object is destroyed (at most
+// about 5 s, which Windows allows), after the stations have closed their ports. One instance at a
+// time; it restores the previous handlers when destroyed.
 class CConsoleEvents {
  public:
   CConsoleEvents();
@@ -59,8 +59,8 @@ class CConsoleEvents {
   void Wake();
 
   struct Woken {
-    int signal = 0;           // the last signal received since the previous Wait, 0 for none
-    bool inputReady = false;  // standard input has a line, or has ended
+    std::vector<int> signals;  // the signals received since the previous Wait, in order
+    bool inputReady = false;   // standard input has a line, or has ended
   };
   // Sleeps until Wake(), a signal, input (only when watchInput) or the time-out (none: no limit).
   Woken Wait(std::optional<std::chrono::milliseconds> timeout, bool watchInput);

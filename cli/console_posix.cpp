@@ -119,7 +119,7 @@ CConsoleEvents::Woken CConsoleEvents::Wait(std::optional<std::chrono::millisecon
     ssize_t n;
     while ((n = read(g_pipeRead, bytes, sizeof bytes)) > 0) {
       for (ssize_t i = 0; i < n; ++i)
-        if (bytes[i] != kWakeByte) woken.signal = bytes[i];
+        if (bytes[i] != kWakeByte) woken.signals.push_back(bytes[i]);
     }
   }
   woken.inputReady = watchInput && fds[1].revents != 0;

@@ -50,21 +50,23 @@ std::atomic<bool> g_outputRedraws{false};
 // control event, and an event that lets a closing console end the process.
 HANDLE g_wake = nullptr;
 HANDLE g_mayEnd = nullptr;
-std::atomic<int> g_signal{0};
+// Ctrl-C presses not yet taken by a Wait, and whether the console is closing.
+std::atomic<int> g_interrupts{0};
+std::atomic<bool> g_closing{false};
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
   switch (type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      g_signal = SIGINT;
+      ++g_interrupts;
       ::SetEvent(g_wake);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // The process ends when this returns: first let the stations close their ports the way
-      // Ctrl-C does (abort marker, port closed, worker joined).
-      g_signal = SIGINT;
+      // The process ends when this returns: first let the stations close their ports the way a
+      // stop does (abort marker, port closed, worker joined), without waiting for a burn.
+      g_closing = true;
       ::SetEvent(g_wake);
       ::WaitForSingleObject(g_mayEnd, kCloseGraceMs);
       return TRUE;
@@ -229,7 +231,8 @@ CConsoleEvents::CConsoleEvents() {
   g_mayEnd = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_wake == nullptr || g_mayEnd == nullptr)
     throw std::runtime_error("cannot create the wake-up events");
-  g_signal = 0;
+  g_interrupts = 0;
+  g_closing = false;
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
@@ -252,7 +255,8 @@ CConsoleEvents::Woken CConsoleEvents::Wait(std::optional<std::chrono::millisecon
     waitMs = static_cast<DWORD>(std::clamp<long long>(timeout->count(), 0, INFINITE - 1));
   const DWORD woke = ::WaitForMultipleObjects(count, events, FALSE, waitMs);
   Woken woken;
-  woken.signal = g_signal.exchange(0);
+  woken.signals.assign(static_cast<std::size_t>(g_interrupts.exchange(0)), SIGINT);
+  if (g_closing.exchange(false)) woken.signals.push_back(SIGTERM);
   woken.inputReady = watchInput && (woke == WAIT_OBJECT_0 + 1 ||
                                     ::WaitForSingleObject(events[1], 0) == WAIT_OBJECT_0);
   return woken;

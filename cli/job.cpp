@@ -52,6 +52,14 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
                    "write one JSON object a line on the output stream instead of steps and bars: "
                    "each phase's start and end, each receiver upgraded, and one result per "
                    "station (the README gives the schema); messages stay on the error stream");
+  command
+      .add_option("--retries", options.retries,
+                  "start a run that the line failed before \"burn\" (an echo, an answer or a "
+                  "block lost or damaged) again from the handshake, up to N times; 0 for a single "
+                  "attempt. Never retried: what the user, the image or the receiver decided, a "
+                  "port that can not be opened, a stop, and anything from \"burn\" on")
+      ->default_val(3)
+      ->check(CLI::Range(0, 100));
   command.add_option("--timing", options.timing, "")->group("");    // tests only, see ParseTiming
   command.add_option("--stats", options.statsPath, "")->group("");  // benchmarks only
 }
@@ -138,7 +146,8 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
                                     settings.question,
                                     settings.repeat,
                                     options.tracePath.empty() ? nullptr : &trace,
-                                    json ? &*json : nullptr};
+                                    json ? &*json : nullptr,
+                                    options.retries};
     stations.push_back(std::make_unique<CStation>(index, stationSettings, display, loop));
     const int prepared = prepare(*stations.back(), port, several);
     if (prepared != kExitOk) {

@@ -25,6 +25,7 @@ struct JobOptions {
   std::string tracePath;
   bool quiet = false;
   bool json = false;      // one JSON object a line on the output stream instead of steps and bars
+  int retries = 3;        // a run the line failed before the burn is started again this often
   std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the default timing
   std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
 };

@@ -31,6 +31,20 @@ void CPhaseEvents::Fail() {
   if (m_json != nullptr && !m_phase.empty()) Close("failed");
 }
 
+void CPhaseEvents::Retry(int attempt, std::string_view reason) {
+  std::lock_guard lock(m_mutex);
+  if (m_json == nullptr || m_phase.empty()) return;
+  const std::string phase = m_phase;
+  Close("failed");
+  m_json->Write(CJsonObject()
+                    .Add("event", "retry")
+                    .Add("port", m_port)
+                    .Add("attempt", attempt)
+                    .Add("phase", phase)
+                    .Add("reason", reason)
+                    .Add("at", m_json->Now()));
+}
+
 void CPhaseEvents::Close(std::string_view state) {
   const double now = m_json->Now();
   m_json->Write(CJsonObject()

@@ -17,6 +17,9 @@ class CPhaseEvents {
   void Start(std::string_view name);
   void End();
   void Fail();
+  // The open phase failed and the run starts again: the phase's "failed" event, then a "retry"
+  // event with the attempt that starts now and why the last one failed.
+  void Retry(int attempt, std::string_view reason);
 
  private:
   void Close(std::string_view state);

@@ -1,6 +1,7 @@
 #include "cli/run_stations.h"
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <optional>
 
@@ -109,10 +110,13 @@ int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoo
   while (!AllFinished(stations)) {
     const CConsoleEvents::Woken woken =
         events.Wait(NextTimeout(stations, display), questions.Asking());
-    if (woken.signal != 0 && !cancelling) {
-      // The first Ctrl-C cancels every station; later ones change nothing while that goes on.
+    for (const int signal : woken.signals) {
+      // The first Ctrl-C stops every station, or asks a station whose receiver is writing to
+      // stop once it is done; a second one, or SIGTERM, stops waiting for that too.
+      const StopUrgency urgency =
+          cancelling || signal != SIGINT ? StopUrgency::Insist : StopUrgency::Ask;
       cancelling = true;
-      for (const auto& s : stations) s->Cancel(128 + woken.signal);
+      for (const auto& s : stations) s->Cancel(128 + signal, urgency);
       questions.DropFinished(stations, display);
     }
     StopForLostOutput(stations, output);

@@ -33,6 +33,8 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
   m_steps.SetJson(m_settings.json, m_settings.port.device);
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
+  m_sheet.m_nRetries = m_settings.retries;
+  m_steps.SetAttempts(m_settings.retries + 1);
   // Every byte both ways: counted for the progress bars, and written to the trace if asked.
   m_sheet.m_Port.SetWireTrace(
       [this](WireDirection direction, const std::uint8_t* data, std::size_t count) {
@@ -131,6 +133,7 @@ void CStation::OnBurnDone() {
                                .Add("port", m_settings.port.device)
                                .Add("number", reboot.receiver)
                                .Add("ok", true)
+                               .Add("attempts", m_run.Attempts())
                                .Add("rebooted", reboot.rebooted)
                                .Add("image_sha256", m_snapshot.Sha256()));
   }
@@ -144,7 +147,16 @@ void CStation::OnRunEnded(bool ok) {
   // An upgrade that ends well has handed its receiver over with WM_BURN_DONE, just before.
   if (ok && m_upgrade) return;
   m_run.EndWorker();  // it is returning
-  if (m_run.StopPending()) return Finish(m_cancelCode);
+  // A stop that waited for the burn: the run went on only for the receiver's sake. Whatever
+  // failed on its own meanwhile (the burn itself) is still said as a failure.
+  if (m_run.StopPending() && (ok || !m_sheet.m_Failure.Noted())) {
+    if (!ok && m_upgrade && m_sheet.m_Verify != VerifyMode::None) {
+      m_display.Message(m_index, ProgramMessageLine("stopped once the flash was written: not read "
+                                                    "back; the receiver is left in its boot "
+                                                    "monitor, not rebooted"));
+    }
+    return Finish(m_cancelCode);
+  }
   if (ok) {
     m_display.Line(m_index, "dump written to " + m_sheet.m_Page1.m_strPath);
     return Finish(kExitOk);
@@ -162,19 +174,33 @@ void CStation::OnTime(Clock::time_point now) {
   Start();
 }
 
-void CStation::Cancel(int exitCode) {
+void CStation::Cancel(int exitCode, StopUrgency urgency) {
   if (Finished()) return;
   if (!m_stopMet) m_stopMet = StopMet{m_steps.Phase(), m_nextStart.has_value()};
   m_cancelCode = exitCode;
   const bool waiting = m_run.StopPending();
-  if (m_run.RequestStop() == StopTiming::AfterBurn) {
-    if (!waiting) {
-      m_display.Message(m_index, ProgramMessageLine("the flash is being written and can not be "
-                                                    "interrupted; stopping when it ends"));
+  const StopPoint point = m_run.Point();
+  if (m_run.RequestStop(urgency) == StopTiming::AfterBurn) {
+    if (!waiting && point == StopPoint::Burning) {
+      m_display.Message(m_index,
+                        ProgramMessageLine("the receiver is writing its flash; stopping when it "
+                                           "is done. Ctrl-C again stops waiting: the receiver "
+                                           "goes on writing, and the state of its flash is then "
+                                           "unknown"));
     }
     return;
   }
   StopNow();
+  if (point == StopPoint::Burning) {
+    m_display.Message(m_index, ProgramMessageLine("stopped waiting for the flash writing: the "
+                                                  "receiver goes on writing on its own, the state "
+                                                  "of its flash is unknown; let it finish before "
+                                                  "switching it off"));
+  } else if (point == StopPoint::ReadBack) {
+    m_display.Message(m_index, ProgramMessageLine("read-back stopped: the flash is written but "
+                                                  "not checked; the receiver is left in its boot "
+                                                  "monitor, not rebooted"));
+  }
   Finish(m_cancelCode);
 }
 
@@ -255,7 +281,8 @@ void CStation::WriteResult() {
       .Add("port", m_settings.port.device)
       .Add("ok", ok)
       .Add("exit", exitCode)
-      .Add("message", message);
+      .Add("message", message)
+      .Add("attempts", m_firstStart ? m_run.Attempts() : 0);
   if (m_upgrade) {
     result.Add("image", m_image)
         .Add("image_sha256", m_snapshot.Sha256())

@@ -32,6 +32,7 @@ struct StationSettings {
   bool repeat = false;
   CWireTraceFile* trace = nullptr;  // shared by all stations; null for none
   CJsonLines* json = nullptr;       // --json: phases and results as JSON lines; null for none
+  int retries = 0;                  // --retries
 };
 
 class CStation {
@@ -58,10 +59,10 @@ class CStation {
   // When a pending next run is due (--repeat), the time; nothing otherwise.
   std::optional<Clock::time_point> NextStart() const;
   void OnTime(Clock::time_point now);
-  // Ctrl-C: stops the run as page 2's Cancel does, or once the burn's run has ended when the
-  // sequence says the stop must wait for it. exitCode: what the stopped station reports (128 + the
-  // signal).
-  void Cancel(int exitCode);
+  // A signal: stops the run as page 2's Cancel does, or once the burn's run has ended when the
+  // sequence says the stop must wait for it; says on the error stream what a stop leaves behind.
+  // exitCode: what the stopped station reports (128 + the signal).
+  void Cancel(int exitCode, StopUrgency urgency = StopUrgency::Ask);
 
   bool Finished() const { return m_exitCode.has_value(); }
   int ExitCode() const { return m_exitCode.value_or(m_cancelCode); }

@@ -1,6 +1,7 @@
 #include "cli/station_steps.h"
 
 #include "base/texts.h"
+#include "cli/message_line.h"
 
 namespace stb::cli {
 namespace {
@@ -106,6 +107,18 @@ void CStationSteps::OnPhaseFailed(RunPhase phase) {
     // Before the burn an upgrade fails with page 2's text.
     m_display.Line(m_station, std::string(FirstParagraph(text::kTransferFailed)));
   }
+}
+
+// The failed attempt's page text is not shown: the run is not over.
+void CStationSteps::OnRetry(RunPhase, int attempt, std::string_view reason) {
+  m_json.Retry(attempt, reason);
+  EndBar();
+  m_display.Message(
+      m_station, ProgramMessageLine("attempt " + std::to_string(attempt - 1) +
+                                    " failed, starting again from the handshake "
+                                    "(attempt " +
+                                    std::to_string(attempt) + " of " + std::to_string(m_attempts) +
+                                    "): " + std::string(reason)));
 }
 
 void CStationSteps::OnRunEnded(bool ok) {

@@ -30,6 +30,9 @@ class CStationSteps final : public IRunObserver {
   void OnPhaseProgress(RunPhase phase, int percent) override;
   void OnPhaseEnd(RunPhase phase) override;
   void OnPhaseFailed(RunPhase phase) override;
+  void OnRetry(RunPhase phase, int attempt, std::string_view reason) override;
+  // Attempts of a run in all (--retries and the first): the retry line counts against it.
+  void SetAttempts(int attempts) { m_attempts = attempts; }
   void OnRunEnded(bool ok) override;
 
   // The phase running now, if any; any thread.
@@ -55,6 +58,7 @@ class CStationSteps final : public IRunObserver {
   static constexpr int kNoPhase = -1;
   std::atomic<int> m_phase{kNoPhase};
   std::optional<RunPhase> m_bar;  // the phase whose bar is drawn
+  int m_attempts = 1;
 };
 
 }  // namespace stb::cli

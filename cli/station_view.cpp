@@ -31,11 +31,14 @@ int CStationView::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
                                  unsigned style) {
   const std::string message = MessageBoxLine(owner, caption, text);
   if ((style & 0x0Fu) != kMbYesNo) {
-    m_display.Message(m_station, message);
     {
       std::lock_guard lock(m_mutex);
+      // What a stopped run meets as it winds down (a read-back cut short, a closed port) follows
+      // from the stop, which says itself what it leaves behind.
+      if (m_cancelled) return kIdOk;
       m_lastMessage = std::string(text);
     }
+    m_display.Message(m_station, message);
     // Why the port did not open comes with the run's reason, when the run ends.
     if (text == text::kCanNotOpenSerialPort) m_seen = MessageSeen::PortNotOpened;
     return kIdOk;

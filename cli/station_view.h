@@ -44,7 +44,7 @@ class CStationView final : public IWizardView {
   std::string Question();
   void Answer(int answer);
   // Main thread, when the station stops: a waiting question answers kIdCancel, and so does every
-  // later one; posts are dropped.
+  // later one; later message boxes are not shown; posts are dropped.
   void Cancel();
 
   MessageSeen Seen() const { return m_seen.load(); }

@@ -1,5 +1,6 @@
 #include "protocol/burn.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/burn_ceiling.h"
 #include "protocol/burn_record.h"
 #include "protocol/burn_report.h"
 #include "protocol/command_channel.h"
@@ -65,8 +67,12 @@ int BurnFlash(CUpgradeState& sheet) {
     return FailBecause(sheet, "'O', the receiver taking \"burn\"", CharacterText(reply) + " came");
   if (!sheet.m_Run.Pause(500)) return 0;
 
+  CBurnCeiling ceiling(std::max<std::uint64_t>(sheet.m_nBytesTotal, sheet.m_nFlashSize),
+                       port.PollLength(), CBurnCeiling::Clock::now());
   CBurnReportReader report;
   for (;;) {
+    if (const auto now = CBurnCeiling::Clock::now(); ceiling.Passed(now))
+      return FailBecause(sheet, ceiling.Expected(), ceiling.Came(now));
     const BurnReportRead read = report.Next();
     std::array<std::uint8_t, 8> bytes{};
     const std::uint64_t damagedBefore = port.Counts().damaged;
@@ -78,6 +84,7 @@ int BurnFlash(CUpgradeState& sheet) {
       case BurnReportStep::More:
         break;
       case BurnReportStep::Progress:
+        ceiling.Burnt(report.Count(), CBurnCeiling::Clock::now());
         // The bar may move backwards, as the receiver reports.
         ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent,
                      BurnPercent(report.Count(), sheet.m_nBytesTotal));

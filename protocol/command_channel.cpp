@@ -87,6 +87,9 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
   const std::string answer = "'O' for \"" + line + "\"";
   char reply = 0;
   if (port.ReadExact(&reply, 1, kReplyPolls) != 1) return FailWaiting(sheet, answer);
+  // 'E' is the receiver's answer, which no single damaged bit makes of an 'O'; any other byte is
+  // the line's.
+  if (reply == wire::kNak) return FailDecided(sheet, answer, "'E' came: the receiver refused it");
   if (reply != wire::kAck)
     return FailBecause(sheet, answer, CharacterText(static_cast<std::uint8_t>(reply)) + " came");
   return 1;
@@ -115,7 +118,7 @@ int ConnectPhase(CUpgradeState& sheet) {
   if (!opened) {
     // The reason stays on the port (LastOpenErrorText) for front ends that show it.
     sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kCanNotOpenSerialPort, text::kError, kMbOk);
-    return FailBecause(sheet, "the port to open", port.LastOpenErrorText());
+    return FailDecided(sheet, "the port to open", port.LastOpenErrorText());
   }
 
   if (!run.Pause(kLabelPauseMs)) return 0;
@@ -127,15 +130,20 @@ int ConnectPhase(CUpgradeState& sheet) {
   // which only damaged bytes come, attempt after attempt, ends it with one message about the line
   // settings: no attempt can succeed on it.
   int spoilt = 0;
+  int attempts = 0;
   for (LineCounts before = port.Counts(); !ComTest(sheet); before = port.Counts()) {
     if (run.StopRequested() || !port.IsOpen()) return 0;
+    if (++attempts == sheet.m_nHandshakeLimit) {
+      return FailWaiting(
+          sheet, "the echoes of the handshake, " + std::to_string(attempts) + " attempts in a row");
+    }
     port.WriteBytes("\r", 1);  // its echo, if any, goes with the next attempt's drain
     if (!run.Pause(kRetryPauseMs)) return 0;
     const LineCounts after = port.Counts();
     spoilt = after.damaged > before.damaged && after.good == before.good ? spoilt + 1 : 0;
     if (spoilt == kSpoiltHandshakes) {
       sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kLineSettingsWrong, text::kError, kMbOk);
-      return FailBecause(sheet, "the echoes of the handshake",
+      return FailDecided(sheet, "the echoes of the handshake",
                          "only bytes with parity or framing errors came, " +
                              std::to_string(spoilt) + " attempts in a row");
     }

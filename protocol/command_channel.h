@@ -27,7 +27,8 @@ int SendCommand(CUpgradeState& sheet, const char* word, std::initializer_list<st
 
 // The handshake: "comtest", 100 ms, " 10\rzun  DVB-S", all echoed; holds the page's handshake lock.
 int ComTest(CUpgradeState& sheet);
-// Opens the port and repeats the handshake until the receiver answers or the run is stopped.
+// Opens the port and repeats the handshake until the receiver answers or the run is stopped (or,
+// with a handshake limit in the state, until that many attempts have failed).
 int ConnectPhase(CUpgradeState& sheet);
 
 }  // namespace stb

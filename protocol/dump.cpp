@@ -138,13 +138,13 @@ int StoreDump(CUpgradeState& sheet, const CDumpLedger& ledger) {
   const auto image = ledger.Image();
   // A dump that cannot be stored must not end as a success.
   if (!image.empty() && (!file.Seek(0) || file.Write(image.data(), image.size()) != image.size()))
-    return Fail(file, FailBecause(sheet, "the dump file to take the flash", "a write error"));
+    return Fail(file, FailDecided(sheet, "the dump file to take the flash", "a write error"));
   if (file.Length() != std::optional<std::uint64_t>(image.size()))
     return Fail(file,
                 FailBecause(sheet, "a dump file of " + std::to_string(image.size()) + " bytes",
                             "another length"));
   if (!file.Commit())
-    return FailBecause(sheet, "the dump file to be put in place", "a file system error");
+    return FailDecided(sheet, "the dump file to be put in place", "a file system error");
   return 1;
 }
 
@@ -169,7 +169,7 @@ int DumpFlash(CUpgradeState& sheet) {
   CSerialPort& port = sheet.m_Port;
   CFile& file = sheet.m_Page1.m_File;
   // Without the file page 1's Next opened there is nowhere to put the flash: ask for nothing.
-  if (!file.IsOpen()) return FailBecause(sheet, "an open dump file", "none");
+  if (!file.IsOpen()) return FailDecided(sheet, "an open dump file", "none");
 
   DrainInput(port, kDrainChunk);
   if (port.SendEchoed("dump", 4, kEchoPolls) != 1)

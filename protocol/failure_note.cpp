@@ -15,4 +15,9 @@ int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_vie
   return 0;
 }
 
+int FailDecided(CUpgradeState& sheet, std::string_view expected, std::string_view came) {
+  sheet.m_Failure.Note(expected, came, CRunFailure::Cause::Decided);
+  return 0;
+}
+
 }  // namespace stb

@@ -11,8 +11,11 @@ namespace stb {
 
 struct CUpgradeState;
 
-// What came is what the port's last failed read, echo or write met.
+// Failures of the line: what came is what the port's last failed read, echo or write met, or
+// came as given.
 int FailWaiting(CUpgradeState& sheet, std::string_view expected);
 int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_view came);
+// A failure that trying again can not help: the receiver refused, the port or a file failed.
+int FailDecided(CUpgradeState& sheet, std::string_view expected, std::string_view came);
 
 }  // namespace stb

@@ -28,7 +28,7 @@ int ShowError(CUpgradeState& sheet, std::string_view text) {
 
 }  // namespace
 
-int ReadVersion(CUpgradeState& sheet) {
+int ReadVersion(CUpgradeState& sheet, bool showTransferError) {
   CSerialPort& port = sheet.m_Port;
   DrainInput(port, kVersionDrainChunk);
   if (port.SendEchoed(kVersionCommand, sizeof kVersionCommand - 1, kEchoPolls) != 1)
@@ -43,7 +43,7 @@ int ReadVersion(CUpgradeState& sheet) {
   if (!sheet.m_Run.Pause(500)) return 0;
   // More than the buffer holds cannot be a sound reply; refuse it before reading a byte of it.
   if (length > kVersionBufferSize) {
-    ShowError(sheet, text::kStbInfoTransferError);
+    if (showTransferError) ShowError(sheet, text::kStbInfoTransferError);
     return FailBecause(
         sheet, "a \"version\" reply of at most " + std::to_string(kVersionBufferSize) + " bytes",
         "its length came as " + std::to_string(length));
@@ -63,12 +63,12 @@ int ReadVersion(CUpgradeState& sheet) {
       break;
     case VersionReply::TooLong:
     case VersionReply::BadCrc:
-      ShowError(sheet, text::kStbInfoTransferError);
+      if (showTransferError) ShowError(sheet, text::kStbInfoTransferError);
       return FailBecause(sheet, "a \"version\" reply whose CRC-32 matches its bytes",
                          "the CRC-32 that came does not");
     case VersionReply::UnknownType:
       ShowError(sheet, text::kStbFlashTypeUnknown);
-      return FailBecause(sheet, "a flash type from 1 to 16",
+      return FailDecided(sheet, "a flash type from 1 to 16",
                          "flash type " + std::to_string(payload[0]) + " came");
   }
 

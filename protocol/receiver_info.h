@@ -39,7 +39,9 @@ VersionReply JudgeVersionReply(std::span<const std::uint8_t> payload, std::uint3
 
 // Sends "version\r" and decodes the reply into the state. 1 success, 0 failure (own messages).
 // A reply announcing more than kVersionBufferSize payload bytes is refused as a transfer error
-// without reading the payload.
-int ReadVersion(CUpgradeState& sheet);
+// without reading the payload. showTransferError false: a reply that came damaged (its length
+// or its CRC) is noted as the line's failure without the message box, for a caller that asks
+// again.
+int ReadVersion(CUpgradeState& sheet, bool showTransferError = true);
 
 }  // namespace stb

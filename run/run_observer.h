@@ -7,6 +7,8 @@
 // the next one starts.
 #pragma once
 
+#include <string_view>
+
 #include "run/run_phase.h"
 
 namespace stb {
@@ -21,6 +23,10 @@ class IRunObserver {
   virtual void OnPhaseEnd(RunPhase phase) = 0;
   // The run ends in this phase; why is CRunSequence::FailureReason once the run has ended.
   virtual void OnPhaseFailed(RunPhase phase) = 0;
+  // The line failed this phase and the run starts again from the handshake: attempt is the
+  // number of the attempt that starts now (2 for the first retry), reason why the last one failed
+  // (one line, as FailureReason gives it). The phase is over; the next attempt's phases follow.
+  virtual void OnRetry(RunPhase /*phase*/, int /*attempt*/, std::string_view /*reason*/) {}
   // The worker's last act before it returns. ok: a dump is complete, or an upgrade has burnt (and
   // read back) and handed its receiver over for the reboot with WM_BURN_DONE, posted just before.
   virtual void OnRunEnded(bool ok) = 0;

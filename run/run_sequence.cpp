@@ -35,6 +35,7 @@ void CRunSequence::BeginRun() { m_sheet.m_Page2.m_bTransferring = 0; }
 int CRunSequence::OnStartWorker() {
   m_bBurnReleased = false;
   m_bStopPending = false;
+  m_report.NewRun();
   return stb::OnStartWorker(m_sheet, &m_report);
 }
 
@@ -95,11 +96,29 @@ void CRunSequence::EndWorker() {
   m_bBurnReleased = false;
 }
 
-// Nothing interrupts the flash writing: a half-written flash leaves a receiver that no longer
-// starts (the wizard offers no Cancel on page 3 while it burns). The wait lasts from the burn's
-// release until its run has ended, so the read-back after a burn waits as well.
-StopTiming CRunSequence::RequestStop() {
-  if (!m_bBurnReleased) return StopTiming::Now;
+// From the burn's release "burn" may go out at any moment, so the burn counts as under way from
+// there until its phase is over. A half-written flash leaves a receiver that no longer starts, so
+// a stop that merely asks waits for it; the host can not stop the receiver's writing anyway (the
+// protocol has no command for it), so one that insists only stops waiting.
+StopPoint CRunSequence::Point() const {
+  if (!m_bBurnReleased) return StopPoint::BeforeBurn;
+  if (!m_report.BurnOver()) return StopPoint::Burning;
+  if (m_sheet.m_Verify != VerifyMode::None && !m_report.EndedWell()) return StopPoint::ReadBack;
+  return StopPoint::HandOver;
+}
+
+StopTiming CRunSequence::RequestStop(StopUrgency urgency) {
+  switch (Point()) {
+    case StopPoint::BeforeBurn:
+    case StopPoint::ReadBack:
+      return StopTiming::Now;
+    case StopPoint::Burning:
+      if (urgency == StopUrgency::Insist) return StopTiming::Now;
+      m_report.HoldStopAfterBurn();
+      break;
+    case StopPoint::HandOver:
+      break;
+  }
   m_bStopPending = true;
   return StopTiming::AfterBurn;
 }

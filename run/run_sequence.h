@@ -47,7 +47,20 @@ struct RebootResult {
 // When a stop asked for by the user takes effect.
 enum class StopTiming {
   Now,        // the run is cancelled and its worker ended at once
-  AfterBurn,  // the flash is being written: the stop waits until the burn's run has ended
+  AfterBurn,  // the stop waits until the burn has ended and the receiver is handed over
+};
+
+// How hard the user asks: the first Ctrl-C asks; a second one, or a request to end the program
+// (SIGTERM, the console closing), insists.
+enum class StopUrgency { Ask, Insist };
+
+// Where a stop finds the run, which says what it leaves behind.
+enum class StopPoint {
+  BeforeBurn,  // nothing written to the flash yet: the receiver is as it was
+  Burning,     // "burn" may be on its way or the receiver is writing: its flash is changing
+  ReadBack,    // the flash is written and being read back: stopping leaves the receiver in its
+               // boot monitor, not rebooted
+  HandOver,    // the flash is written (and read back when asked): the reboot follows at once
 };
 
 class CRunSequence {
@@ -92,15 +105,23 @@ class CRunSequence {
   // Ends the worker and joins it: a stop request ends every wait of the run, the port is closed.
   void EndWorker();
 
-  // A stop asked for from outside the pages (the command line's Ctrl-C): whether it cancels now
-  // (the front end then calls Cancel and EndWorker) or must wait for the burn. A stop that waits
-  // is kept: StopPending() holds until the next run, and the front end ends once the burn's run
-  // is over instead of going on.
-  StopTiming RequestStop();
+  // A stop asked for from outside the pages (the command line's signals): whether it cancels now
+  // (the front end then calls Cancel and EndWorker) or waits. Before the burn and during the
+  // read-back it cancels now. While the receiver writes, a stop that asks waits for the burn's
+  // end (and then reads nothing back); one that insists cancels now, and the receiver goes on
+  // writing on its own. Once the burn is over and nothing is read back, the receiver is handed
+  // over first. A stop that waits is kept: StopPending() holds until the next run, and the front
+  // end ends once the burn's run is over instead of going on.
+  StopTiming RequestStop(StopUrgency urgency = StopUrgency::Ask);
   bool StopPending() const { return m_bStopPending; }
+  // Where a stop would find the run now.
+  StopPoint Point() const;
 
   // Receivers upgraded and handed over for their reboot so far.
   int ReceiversDone() const { return m_nReceiversDone; }
+  // Attempts the current or last run has made (1, or more when the line failed it and it was
+  // started again).
+  int Attempts() const { return m_report.Attempts(); }
   // Once a run has failed: one line saying why (the phase, what it waited for and what came). A
   // phase that refused to go on with a message box of its own is named with lastMessage, the
   // text of that box as the front end showed it.

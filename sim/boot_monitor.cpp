@@ -101,6 +101,8 @@ void BootMonitor::Receive(std::uint8_t byte, Bytes& out) {
     case Mode::DumpAck:
       DumpAckByte(byte, out);
       break;
+    case Mode::BurnStalled:
+      break;  // busy writing: nothing is read as a command
   }
 }
 
@@ -122,6 +124,7 @@ void BootMonitor::Abort() {
   m_transfer = Transfer{};
   m_dump.reset();
   m_ackBytes = 0;
+  m_burnRest.clear();
   m_staging.Drop();
   ++m_counters.aborts;
   Event("abort");

@@ -59,8 +59,13 @@ class BootMonitor {
   };
   const CommandMark& LastCommand() const { return m_lastCommand; }
 
+  // A burn that stalls (the burnStall fault) waits between its repeated records: while this is
+  // true, the server calls StalledRecord every burnStall.everyMs for what the receiver sends next.
+  bool BurnStalled() const { return m_mode == Mode::BurnStalled; }
+  void StalledRecord(Bytes& out);
+
  private:
-  enum class Mode { Command, Pattern, Frames, DumpRequest, DumpAck };
+  enum class Mode { Command, Pattern, Frames, DumpRequest, DumpAck, BurnStalled };
 
   struct Transfer {
     std::uint32_t total = 0;
@@ -83,7 +88,7 @@ class BootMonitor {
   void Execute(const std::string& line, Bytes& out);
   void StartTransfer(std::uint32_t total, bool raw, Bytes& out);
   void FrameByte(std::uint8_t byte, Bytes& out);
-  std::optional<std::uint8_t> FaultAnswer(const Transfer& transfer) const;
+  std::optional<std::uint8_t> FaultAnswer();
   void FinishTransfer();
   void Burn(Bytes& out);
   void BurnRecord(const Bytes& record, Bytes& out);
@@ -117,9 +122,14 @@ class BootMonitor {
   unsigned m_echoCount = 0;  // every character echoed in the session
   bool m_wrongEchoDone = false;
 
+  Bytes m_burnRest;              // what a stalled burn sends once it goes on again
+  bool m_burnRestFinishes = false;  // m_burnRest ends with the 'F' of a burn done
+  unsigned m_stallRecords = 0;   // records repeated so far by a stalled burn
+  std::uint32_t m_stallKiB = 0;  // the count it stalled at
   StagingMemory m_staging;
   Transfer m_transfer;
-  unsigned m_frameNumber = 0;  // frames accepted in the session so far
+  unsigned m_frameNumber = 0;                // frames accepted in the session so far
+  std::vector<unsigned> m_frameFaultsFired;  // answers each frame fault has given
   std::unique_ptr<DumpSession> m_dump;
   std::array<std::uint8_t, 9> m_ack{};
   std::size_t m_ackBytes = 0;

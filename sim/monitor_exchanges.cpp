@@ -46,7 +46,7 @@ void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
   const bool crcOk = LoadBe32(t.frame.data() + dataBytes) ==
                      Crc32Of(t.frame.data(), static_cast<std::int32_t>(dataBytes));
   std::uint8_t answer = crcOk ? static_cast<std::uint8_t>(wire::kAck) : wire::kNak;
-  if (const std::optional<std::uint8_t> fault = FaultAnswer(t)) {
+  if (const std::optional<std::uint8_t> fault = FaultAnswer()) {
     answer = *fault;
     Event(number + " fault " + std::string(1, static_cast<char>(*fault)));
   } else if (!crcOk) {
@@ -70,23 +70,23 @@ void BootMonitor::FrameByte(std::uint8_t byte, Bytes& out) {
   }
 }
 
-// The answer a frame fault forces on this send of the current frame, if any.
-std::optional<std::uint8_t> BootMonitor::FaultAnswer(const Transfer& transfer) const {
-  for (const FrameFault& fault : m_config.faults.frameFaults) {
+// The answer a frame fault forces on this send of the current frame, if any. Each fault gives
+// its answers once in the session.
+std::optional<std::uint8_t> BootMonitor::FaultAnswer() {
+  const std::vector<FrameFault>& faults = m_config.faults.frameFaults;
+  m_frameFaultsFired.resize(faults.size(), 0);
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const FrameFault& fault = faults[i];
     if (fault.frame != m_frameNumber) {
       continue;
     }
-    switch (fault.kind) {
-      case FrameFaultKind::NakOnce:
-        if (transfer.attempts < 1) return wire::kNak;
-        break;
-      case FrameFaultKind::NakTwice:
-        if (transfer.attempts < 2) return wire::kNak;
-        break;
-      case FrameFaultKind::Stray:
-        if (transfer.attempts < 1) return fault.strayByte;
-        break;
+    const unsigned times = fault.kind == FrameFaultKind::NakTwice ? 2 : 1;
+    if (m_frameFaultsFired[i] >= times) {
+      continue;
     }
+    ++m_frameFaultsFired[i];
+    return fault.kind == FrameFaultKind::Stray ? fault.strayByte
+                                               : static_cast<std::uint8_t>(wire::kNak);
   }
   return std::nullopt;
 }
@@ -117,31 +117,68 @@ void BootMonitor::Burn(Bytes& out) {
   const std::uint32_t stopAt = error ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                            std::uint64_t{error->afterKiB} * 1024, size))
                                      : size;
+  const std::optional<BurnStall>& stall = m_config.faults.burnStall;
+  // The records after a stall wait in m_burnRest until it is over.
+  Bytes* records = &out;
   std::uint32_t done = 0;
   while (done < stopAt) {
     const std::uint32_t next = std::min(done + kBurnStep, stopAt);
     std::copy(staged.begin() + done, staged.begin() + next, m_flash.begin() + done);
     done = next;
-    BurnRecord(BurnProgressRecord(done / 1024, m_config.style.burnCount), out);
+    BurnRecord(BurnProgressRecord(done / 1024, m_config.style.burnCount), *records);
+    if (stall && records == &out && done >= std::uint64_t{stall->afterKiB} * 1024) {
+      records = &m_burnRest;
+      m_burnRest.clear();
+      m_stallRecords = 0;
+      m_stallKiB = done / 1024;
+      m_mode = Mode::BurnStalled;
+      Event("burn stalled at " + std::to_string(done / 1024) + " KiB");
+    }
   }
   if (done > 0) {
     ++m_flashGeneration;
   }
   FlipBurntBitOnce(done);
   if (error) {
-    BurnRecord(BurnErrorRecord(error->address), out);
+    BurnRecord(BurnErrorRecord(error->address), *records);
     Event("burn error " + error->address);
     return;
   }
-  BurnRecord(Bytes{static_cast<std::uint8_t>(wire::kBurnFinished)}, out);
-  ++m_counters.burns;
-  Event("burn done");
+  BurnRecord(Bytes{static_cast<std::uint8_t>(wire::kBurnFinished)}, *records);
+  m_burnRestFinishes = records != &out;
+  if (records == &out) {
+    ++m_counters.burns;
+    Event("burn done");
+  }
+}
+
+void BootMonitor::StalledRecord(Bytes& out) {
+  const std::optional<BurnStall>& stall = m_config.faults.burnStall;
+  if (m_mode != Mode::BurnStalled || !stall) {
+    return;
+  }
+  if (stall->repeats == 0 || m_stallRecords < stall->repeats) {
+    ++m_stallRecords;
+    // The count it stalled at, again: the last record sent before the stall.
+    BurnRecord(BurnProgressRecord(m_stallKiB, m_config.style.burnCount), out);
+    return;
+  }
+  out.insert(out.end(), m_burnRest.begin(), m_burnRest.end());
+  const bool finished = m_burnRestFinishes;
+  m_burnRest.clear();
+  m_burnRestFinishes = false;
+  m_mode = Mode::Command;
+  if (finished) {
+    ++m_counters.burns;
+    Event("burn done");
+  }
 }
 
 // A status record as this receiver sends it: after its pause, with what it puts around records.
 void BootMonitor::BurnRecord(const Bytes& record, Bytes& out) {
   const ReceiverStyle& style = m_config.style;
-  if (style.burnPauseMs > 0) {
+  // Records held back by a stall come all at once when it ends: their pauses are the stall's.
+  if (style.burnPauseMs > 0 && &out != &m_burnRest) {
     m_pauses.push_back({out.size(), style.burnPauseMs});
   }
   out.insert(out.end(), style.burnBefore.begin(), style.burnBefore.end());

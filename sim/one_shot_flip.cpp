@@ -8,6 +8,13 @@ OneShotFlip::OneShotFlip(std::optional<BitFlip> fault)
     : m_fault(std::move(fault)), m_counting(m_fault && m_fault->after.empty()) {}
 
 bool OneShotFlip::Flip(std::uint8_t& byte, const char* way, std::string* event) {
+  if (m_fault->drop) {
+    char text[64];
+    std::snprintf(text, sizeof text, "fault %s: byte %u: %02X lost", way, m_fault->byte, byte);
+    *event = text;
+    m_done = true;
+    return true;
+  }
   const auto flipped = static_cast<std::uint8_t>(byte ^ (1u << (m_fault->bit % 8)));
   char text[96];
   std::snprintf(text, sizeof text, "fault %s: byte %u bit %u: %02X became %02X%s", way,

@@ -15,7 +15,8 @@ class OneShotFlip {
  public:
   explicit OneShotFlip(std::optional<BitFlip> fault);
 
-  // A byte from the host, just before the monitor takes it. True when it was flipped.
+  // A byte from the host, just before the monitor takes it. True when it was flipped, or lost
+  // when the fault drops its byte (Dropping()).
   bool PassToReceiver(std::uint8_t& byte, std::string* event);
   // The monitor executed a command line with this word; its answer begins at answerStart of the
   // bytes of the current answer.
@@ -25,6 +26,8 @@ class OneShotFlip {
   bool PassToHost(std::uint8_t& byte, std::size_t index, bool* parityError, std::string* event);
   // The current answer has passed: the next one is counted from its first byte.
   void AnswerDone();
+  // The fault loses its byte instead of flipping a bit of it.
+  bool Dropping() const { return m_fault && m_fault->drop; }
 
  private:
   bool Flip(std::uint8_t& byte, const char* way, std::string* event);

@@ -34,6 +34,7 @@ struct BitFlip {
   unsigned bit = 0;
   bool toReceiver = false;
   bool parityError = false;
+  bool drop = false;  // the byte is lost on the line instead (bit and parityError do not apply)
 };
 
 // One echo that comes back wrong (the character plus one). With an empty command the index counts
@@ -46,7 +47,8 @@ struct WrongEcho {
 };
 
 // The answer to one data frame, by its number in the session (0 = the first frame; a resent
-// frame keeps its number).
+// frame keeps its number). Each fault answers so once in the session (NakTwice: twice in a row):
+// a transfer that starts again after an abort meets its frame as any other.
 enum class FrameFaultKind { NakOnce, NakTwice, Stray };
 struct FrameFault {
   unsigned frame = 0;
@@ -59,6 +61,16 @@ struct FrameFault {
 struct BurnError {
   unsigned afterKiB = 64;
   std::string address = "00A1B2";  // six characters, sent as 'X' + address + 'Y'
+};
+
+// The burn stops getting further once this many kilobytes are reported burnt: it repeats that
+// 'B' record every `every` milliseconds, `repeats` times (0: for ever, as a receiver whose flash
+// writing hangs), and then goes on to its end. The monitor takes no command meanwhile; the abort
+// marker still ends the burn (nothing more is written).
+struct BurnStall {
+  unsigned afterKiB = 0;
+  unsigned everyMs = 50;
+  unsigned repeats = 0;
 };
 
 // The first burn writes one byte of the flash with one bit flipped, as a weak flash cell would,
@@ -94,7 +106,8 @@ struct SimFaults {
   std::optional<ReportedBlockLength> versionBlockLength;
   std::vector<FrameFault> frameFaults;
   std::optional<BurnError> burnError;
-  std::optional<BurnBitFlip> burnBitFlip;   // once
+  std::optional<BurnBitFlip> burnBitFlip;  // once
+  std::optional<BurnStall> burnStall;
   std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent
   unsigned dumpBadCrcTimes = 1;             // how many times
   bool dumpShuffle = false;                 // blocks in a seeded random order

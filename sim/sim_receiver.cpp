@@ -156,6 +156,7 @@ void SimReceiver::Serve() {
       break;
     }
     ProcessDue(now);
+    StallTick(MonotonicNow());
     if (!WriteDue(MonotonicNow())) {
       break;
     }
@@ -208,7 +209,10 @@ void SimReceiver::ProcessDue(Nanos now) {
     Pending in = m_inbound.front();
     m_inbound.pop_front();
     m_eventTime = in.due;
-    if (m_flip.PassToReceiver(in.byte, &event)) m_log->Event(in.due, event);
+    if (m_flip.PassToReceiver(in.byte, &event)) {
+      m_log->Event(in.due, event);
+      if (m_flip.Dropping()) continue;
+    }
     m_log->Received(in.due, in.byte);
     answer.clear();
     const unsigned commandsBefore = m_monitor.LastCommand().number;
@@ -227,6 +231,7 @@ void SimReceiver::ProcessDue(Nanos now) {
       bool shows = false;
       if (m_flip.PassToHost(byte, i, &shows, &event)) {
         m_log->Event(in.due, event);
+        if (m_flip.Dropping()) continue;
         damaged = damaged || shows;
       }
       const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, byte, &event, &shows);
@@ -253,6 +258,41 @@ void SimReceiver::ProcessDue(Nanos now) {
     if (!SaveFlashLocked()) {
       m_log->Event(now, "flash not saved to " + m_config.flashPath);
     }
+  }
+}
+
+// A stalled burn sends its repeated record on a clock of its own, not in answer to anything.
+void SimReceiver::StallTick(Nanos now) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_monitor.BurnStalled()) {
+    m_nextStall = 0;
+    return;
+  }
+  const Nanos every = Nanos{m_config.faults.burnStall->everyMs} * 1'000'000;
+  if (m_nextStall == 0) {
+    m_nextStall = now + every;
+    return;
+  }
+  if (now < m_nextStall) {
+    return;
+  }
+  m_nextStall = now + every;
+  Bytes record;
+  m_eventTime = now;
+  m_monitor.StalledRecord(record);
+  std::string event;
+  bool shows = false;
+  for (const std::uint8_t byte : record) {
+    const std::optional<std::uint8_t> out = m_noise.Pass(Direction::ToHost, byte, &event, &shows);
+    if (!event.empty()) {
+      m_log->Event(now, event);
+    }
+    if (!out) {
+      continue;
+    }
+    const Nanos due = m_config.paced ? std::max(now, m_lastOutDue) + kByteTime : now;
+    m_lastOutDue = due;
+    m_outbound.push_back({due, *out, m_config.faults.oddParity || shows});
   }
 }
 
@@ -305,6 +345,10 @@ void SimReceiver::Wait() {
   if (next != kNever && !m_outputBlocked) {
     SleepUntil(next);  // at most about one wire time away
     return;
+  }
+  // A stalled burn's next record is further away: wait for it in poll(), awake to the host.
+  if (m_nextStall != 0) {
+    next = std::min(next, m_nextStall);
   }
   pollfd fds[2] = {
       {m_pty.Master(), static_cast<short>(POLLIN | (m_outputBlocked ? POLLOUT : 0)), 0},

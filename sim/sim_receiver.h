@@ -64,6 +64,7 @@ class SimReceiver {
   void Serve();
   bool ReadLine(Nanos now);
   void ProcessDue(Nanos now);
+  void StallTick(Nanos now);
   bool WriteDue(Nanos now);
   void Wait();
   bool SaveFlashLocked();
@@ -89,6 +90,7 @@ class SimReceiver {
   Nanos m_lastOutDue = 0;
   bool m_outputBlocked = false;  // the host is not reading; wait for room
   Nanos m_eventTime = 0;         // wire time of the byte the monitor is taking
+  Nanos m_nextStall = 0;         // when a stalled burn sends its next record; 0 when none stalls
 
   int m_wake[2] = {-1, -1};  // Stop() writes here to end the poll
   std::atomic<bool> m_stop{false};

@@ -98,6 +98,13 @@ struct CUpgradeState {
   // One per state rather than per process, so that several stations can run side by side.
   CEvent m_BurnEvent;
   VerifyMode m_Verify = VerifyMode::None;
+  // Times a run that the line failed before the burn is started again from the handshake (the
+  // command line's --retries); 0 for the single attempt of the wizard's pages.
+  int m_nRetries = 0;
+  // Failed handshake attempts after which the connect phase gives up; 0 for none, as the
+  // protocol's connect loop waits for a receiver to be switched on. A run started again sets it:
+  // the receiver was there a moment ago.
+  int m_nHandshakeLimit = 0;
   // The upgrade-type list as shown, with the image block each position names.
   std::vector<UpgradeTypeEntry> m_TypeList;
 

@@ -3,7 +3,9 @@
 // failure (an exit code of 1 or 2, its reason on the error stream, an earlier dump file kept),
 // false success, hang (past the time-out), crash, lost file. Prints a table and the replay
 // commands of every bad run; exits 1 when there was one (a false success, a hang, a crash, a lost
-// file, or a failure without its reason).
+// file, or a failure without its reason). Beside the outcomes each row counts the retries (runs
+// stbflash started again by itself after the line failed them) and the mean time of a successful
+// run.
 //
 //   soak                 the whole ladder: upgrade and dump x flip, drop, both x to-receiver,
 //                        from-receiver, both x 1e-6 ... 1e-2, 8 runs each (1008 runs)
@@ -37,18 +39,20 @@ std::string Program(const char* variable, const char* built) {
   return chosen != nullptr && *chosen != '\0' ? chosen : built;
 }
 
-// A gapless chain of four blocks, about 38 KiB, with data from seed.
-Bytes Image(std::uint32_t seed) {
+// A gapless chain of four blocks with data from seed: about 38 KiB at scale 1, each block's size
+// times scale otherwise.
+Bytes Image(std::uint32_t seed, double scale = 1.0) {
+  const auto size = [scale](double bytes) { return static_cast<std::uint32_t>(bytes * scale); };
   return stb::CImageBuilder()
-      .BlockOfSize(0x00FF0001u, "loader", 4000, seed)
-      .BlockOfSize(stb::ComplementId(0x01, 1), "maincode", 22000, seed + 1)
-      .BlockOfSize(stb::ComplementId(0x02, 1), "fonts", 9000, seed + 2)
-      .BlockOfSize(stb::ComplementId(0x03, 1), "settings", 2000, seed + 3)
+      .BlockOfSize(0x00FF0001u, "loader", size(4000), seed)
+      .BlockOfSize(stb::ComplementId(0x01, 1), "maincode", size(22000), seed + 1)
+      .BlockOfSize(stb::ComplementId(0x02, 1), "fonts", size(9000), seed + 2)
+      .BlockOfSize(stb::ComplementId(0x03, 1), "settings", size(2000), seed + 3)
       .Build();
 }
 
 SoakSetup MakeSetup(const std::string& folder, const std::string& timing, int timeoutSeconds,
-                    std::uint32_t flashKiB) {
+                    std::uint32_t flashKiB, double imageScale) {
   SoakSetup setup;
   setup.stbflash = Program("STB_BENCH_STBFLASH", STBFLASH_PATH);
   setup.stbsim = Program("STB_BENCH_STBSIM", STBSIM_PATH);
@@ -56,14 +60,14 @@ SoakSetup MakeSetup(const std::string& folder, const std::string& timing, int ti
   setup.timeout = std::chrono::seconds(timeoutSeconds);
   setup.folder = folder;
   setup.flashSize = flashKiB * 1024;
-  const Bytes image = Image(7);
+  const Bytes image = Image(7, imageScale);
   setup.imagePath = (fs::path(folder) / "image.bin").string();
   std::FILE* file = std::fopen(setup.imagePath.c_str(), "wb");
   if (file == nullptr || std::fwrite(image.data(), 1, image.size(), file) != image.size())
     throw std::runtime_error("cannot write " + setup.imagePath);
   std::fclose(file);
   // The receiver holds an older image of the same layout; the upgrade replaces its bytes.
-  setup.oldFlash = Image(100);
+  setup.oldFlash = Image(100, imageScale);
   setup.oldFlash.resize(setup.flashSize, 0xFF);
   setup.upgraded = setup.oldFlash;
   std::copy(image.begin(), image.end(), setup.upgraded.begin());
@@ -91,7 +95,9 @@ std::vector<std::string> Split(const std::string& list) {
 struct Row {
   int runs = 0;
   std::map<Outcome, int> outcomes;
-  int silent = 0;  // failures without their reason
+  int silent = 0;        // failures without their reason
+  int retries = 0;       // runs started again after the line failed them, over all runs
+  double okSeconds = 0;  // the successful runs' time, summed
   double slowest = 0;
 };
 
@@ -104,7 +110,10 @@ void PrintRow(const std::string& name, const Row& row) {
     const auto found = row.outcomes.find(o);
     std::printf(" %7d", found == row.outcomes.end() ? 0 : found->second);
   }
-  std::printf(" %7d %8.1f\n", row.silent, row.slowest);
+  const auto ok = row.outcomes.find(Outcome::Success);
+  const int successes = ok == row.outcomes.end() ? 0 : ok->second;
+  std::printf(" %7d %7d %7.2f %8.1f\n", row.silent, row.retries,
+              successes > 0 ? row.okSeconds / successes : 0.0, row.slowest);
 }
 
 }  // namespace
@@ -123,6 +132,8 @@ int main(int argc, char** argv) {
   unsigned jobs = 2;
   bool parity = false;
   unsigned flashKiB = 64;
+  double imageKiB = 0;
+  int retries = -1;
   app.add_flag("--short", shortLadder, "A short ladder for CI: one run a cell, 4 rates");
   app.add_option("--runs", runsPerCell, "Runs per cell of the ladder")->capture_default_str();
   app.add_option("--rates", rates, "Noise rates per byte")->capture_default_str();
@@ -139,6 +150,13 @@ int main(int argc, char** argv) {
   app.add_option("--jobs", jobs, "Runs at once")->capture_default_str();
   app.add_flag("--parity", parity, "Flipped bytes reach the host with a parity error");
   app.add_option("--flash-kib", flashKiB, "The receiver's flash, KiB")->capture_default_str();
+  app.add_option("--image-kib", imageKiB,
+                 "About this many KiB of image in the same four blocks (default: about 38)");
+  app.add_option("--retries", retries, "stbflash --retries (default: stbflash's own)");
+  bool keep = false;
+  app.add_flag("--keep", keep,
+               "Keep every run's folder (stbflash's output, the flash), not only "
+               "a bad run's");
   CLI11_PARSE(app, argc, argv);
   if (shortLadder) {
     rates = "1e-4,1e-3,3e-3,1e-2";
@@ -166,7 +184,10 @@ int main(int argc, char** argv) {
 
   const fs::path folder = fs::temp_directory_path() / ("soak-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  const SoakSetup setup = MakeSetup(folder.string(), timing, timeoutSeconds, flashKiB);
+  SoakSetup setup = MakeSetup(folder.string(), timing, timeoutSeconds, flashKiB,
+                              imageKiB > 0 ? imageKiB * 1024 / 38000 : 1.0);
+  setup.retries = retries;
+  setup.keep = keep;
 
   std::vector<RunResult> results(cases.size());
   std::atomic<std::size_t> next{0};
@@ -188,11 +209,15 @@ int main(int argc, char** argv) {
   for (std::thread& w : workers) w.join();
   std::fprintf(stderr, "\n");
 
-  std::printf("soak: %zu runs, %u KiB flash, stbflash --timing=%s, time-out %d s%s\n", cases.size(),
-              flashKiB, timing.c_str(), timeoutSeconds,
-              parity ? ", flips show as parity errors" : "");
-  std::printf("%-24s %5s %7s %7s %7s %7s %7s %7s %7s %8s\n", "operation kind rate", "runs", "ok",
-              "failed", "FALSE", "hang", "crash", "lost", "silent", "slowest");
+  std::printf(
+      "soak: %zu runs, %u KiB flash, %.1f KiB image, stbflash --timing=%s%s, time-out %d s%s\n",
+      cases.size(), flashKiB,
+      static_cast<double>(std::filesystem::file_size(setup.imagePath)) / 1024, timing.c_str(),
+      retries >= 0 ? (" --retries=" + std::to_string(retries)).c_str() : "", timeoutSeconds,
+      parity ? ", flips show as parity errors" : "");
+  std::printf("%-24s %5s %7s %7s %7s %7s %7s %7s %7s %7s %7s %8s\n", "operation kind rate", "runs",
+              "ok", "failed", "FALSE", "hang", "crash", "lost", "silent", "retries", "mean ok",
+              "slowest");
   std::map<std::tuple<int, int, double>, Row> rows;
   Row all;
   bool bad = false;
@@ -204,6 +229,8 @@ int main(int argc, char** argv) {
       ++row->runs;
       ++row->outcomes[r.outcome];
       row->silent += r.reasonGiven ? 0 : 1;
+      row->retries += r.retries;
+      if (r.outcome == Outcome::Success) row->okSeconds += r.seconds;
       row->slowest = std::max(row->slowest, r.seconds);
     }
     bad = bad || (r.outcome != Outcome::Success && r.outcome != Outcome::CleanFailure) ||
@@ -229,6 +256,7 @@ int main(int argc, char** argv) {
         cases[i].rate, static_cast<unsigned long long>(cases[i].seed), r.note.c_str(),
         ReplayCommands(setup, cases[i]).c_str(), (folder / ("run-" + std::to_string(i))).c_str());
   }
-  if (!bad) fs::remove_all(folder);
+  if (!bad && !keep) fs::remove_all(folder);
+  if (keep) std::printf("\nevery run's folder is kept in %s\n", folder.c_str());
   return bad ? 1 : 0;
 }

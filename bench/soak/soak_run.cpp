@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view kEarlierDump = "the dump a technician made before";
 constexpr auto kStartWait = std::chrono::seconds(10);
+// What stbflash says on its error stream each time it starts a run again.
+constexpr std::string_view kRetryLine = "starting again from the handshake";
 
 std::string Rate(double rate) {
   char text[32];
@@ -80,6 +82,7 @@ std::vector<std::string> FlashArgs(const SoakSetup& setup, const RunCase& runCas
                                 "--quiet",
                                 "--port",
                                 port};
+  if (setup.retries >= 0) args.push_back("--retries=" + std::to_string(setup.retries));
   if (runCase.operation == Operation::Upgrade)
     args.insert(args.end(), {"--type", runCase.index % 2 == 0 ? "allcode" : "allcode + bootloader",
                              setup.imagePath});
@@ -162,6 +165,8 @@ RunResult RunOnce(const SoakSetup& setup, const RunCase& runCase) {
     const Bytes bytes = ReadAll((folder / "stbflash.err").string());
     return std::string(bytes.begin(), bytes.end());
   }();
+  for (std::size_t at = 0; (at = errors.find(kRetryLine, at)) != std::string::npos; ++at)
+    ++result.retries;
   if (!ended) {
     result.outcome = Outcome::Hang;
     result.note = "still running after " + std::to_string(setup.timeout.count()) + " s";
@@ -195,7 +200,7 @@ RunResult RunOnce(const SoakSetup& setup, const RunCase& runCase) {
     if (entry.path().filename().string().rfind("dump.bin.partial", 0) == 0)
       result.note += (result.note.empty() ? "" : "; ") + std::string("a partial file was left");
   const bool bad = result.outcome != Outcome::Success && result.outcome != Outcome::CleanFailure;
-  if (!bad && result.reasonGiven && result.note.empty()) fs::remove_all(folder);
+  if (!bad && result.reasonGiven && result.note.empty() && !setup.keep) fs::remove_all(folder);
   return result;
 }
 

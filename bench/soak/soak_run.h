@@ -29,6 +29,8 @@ struct SoakSetup {
   std::string stbflash;
   std::string stbsim;
   std::string timing;  // stbflash --timing
+  int retries = -1;    // stbflash --retries; -1 for its default
+  bool keep = false;   // every run's folder is kept, not only a bad run's
   std::chrono::seconds timeout{120};
   std::string folder;
   std::string imagePath;
@@ -43,6 +45,7 @@ enum class Outcome { Success, CleanFailure, FalseSuccess, Hang, Crash, LostFile 
 struct RunResult {
   Outcome outcome = Outcome::Crash;
   bool reasonGiven = true;  // a failed run ended with its reason on the error stream
+  int retries = 0;          // times the run was started again after the line failed it
   double seconds = 0;
   std::string note;  // what went wrong, for a bad run
 };

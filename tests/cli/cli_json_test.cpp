@@ -174,7 +174,7 @@ TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
     std::vector<std::string> args = AgainstReceiver(c.args, receiver.DevicePath(), kTestTiming);
-    args.insert(args.begin() + 1, "--json");
+    args.insert(args.begin() + 1, {"--json", "--retries=0"});
     const Finished run = Run(args);
     EXPECT_NE(run.exitCode, 0);
     const std::vector<json> objects = JsonLines(run.out);

@@ -85,7 +85,10 @@ TEST_F(CliTest, EveryFailedRunEndsWithItsReason) {
     sim::SimConfig config = Receiver();
     if (c.receiver) c.receiver(config);
     sim::SimReceiver receiver(std::move(config));
-    const Finished run = Run(AgainstReceiver(c.args, receiver.DevicePath(), kShortWaits));
+    // The reason of a single attempt: a run started again ends with the last attempt's.
+    std::vector<std::string> args = AgainstReceiver(c.args, receiver.DevicePath(), kShortWaits);
+    args.insert(args.begin() + 1, "--retries=0");
+    const Finished run = Run(args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_FALSE(lines.empty());

@@ -123,15 +123,16 @@ TEST_F(CliTest, AFailedTransferStepLeavesTheReceiverListening) {
   sim::SimConfig config = Receiver();
   config.faults.frameFaults = {{2, sim::FrameFaultKind::NakTwice, 'X'}};
   sim::SimReceiver receiver(std::move(config));
-  const Finished upgrade =
-      Run({"upgrade", kTestTiming, "--port", receiver.DevicePath(), "--type", "allcode", image});
+  const Finished upgrade = Run({"upgrade", kTestTiming, "--retries=0", "--port",
+                                receiver.DevicePath(), "--type", "allcode", image});
   EXPECT_EQ(upgrade.exitCode, 1) << upgrade.err;
-  // The receiver had been told to expect the block; the failed step told it to drop it.
+  // The receiver had been told to expect the block; the failed step told it to drop it, and ended
+  // the command line the next run will type into.
   ASSERT_TRUE(receiver.Log().WaitForEvent("abort", std::chrono::seconds(5)));
   EXPECT_EQ(receiver.Counters().aborts, 1u);
   const sim::Bytes got = receiver.Log().ReceivedBytes();
-  ASSERT_GE(got.size(), 8u);
-  EXPECT_EQ(std::string(got.end() - 8, got.end()), "NEGS_MUK");
+  ASSERT_GE(got.size(), 9u);
+  EXPECT_EQ(std::string(got.end() - 9, got.end()), "NEGS_MUK\r");
 
   const Finished dump =
       Run({"dump", kTestTiming, "--port", receiver.DevicePath(), m_dir.Path("d.bin")});

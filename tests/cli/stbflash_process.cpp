@@ -110,6 +110,16 @@ CStbflashProcess::~CStbflashProcess() {
 
 void CStbflashProcess::Signal(int signal) const { m_child.Signal(signal); }
 
+bool CStbflashProcess::WaitForError(const std::string& text, std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (ReadAll(m_errPath).find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    // The file gives no wake-up of its own: look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 Finished CStbflashProcess::Wait(std::chrono::seconds timeout) {
   Finished finished;
   std::optional<stb::test::ChildExit> exit = m_child.WaitFor(timeout);

@@ -30,6 +30,11 @@ class CStbflashProcess {
   CStbflashProcess& operator=(const CStbflashProcess&) = delete;
 
   void Signal(int signal) const;
+  // Waits at most timeout until the error stream holds text; false if it did not come (or the
+  // program ended without it).
+  bool WaitForError(const std::string& text, std::chrono::seconds timeout);
+  // True once the program has ended (it is then reaped; Wait gives how).
+  bool Ended() { return m_child.WaitFor(std::chrono::milliseconds(0)).has_value(); }
   // Waits at most timeout for the end; a process still running then is killed.
   Finished Wait(std::chrono::seconds timeout = std::chrono::seconds(30));
 

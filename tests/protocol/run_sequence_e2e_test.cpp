@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
@@ -99,12 +100,12 @@ TEST(RunSequence, TheObserverHearsEachPhaseAndTheFrontEndRebootsTheReceiver) {
     EXPECT_EQ(run.RequestStop(), StopTiming::Now) << "nothing is being written yet";
     EXPECT_FALSE(run.StopPending());
     run.ReleaseBurn();
-    // From here a stop waits; this one is kept, and the burn goes on.
-    EXPECT_EQ(run.RequestStop(), StopTiming::AfterBurn);
-    EXPECT_TRUE(run.StopPending());
     ASSERT_TRUE(observer.WaitFor("ended ok"));
     ASSERT_TRUE(bench.view.WaitForPost(Window::Page3, WM_BURN_DONE, 1000));
-    EXPECT_EQ(run.RequestStop(), StopTiming::AfterBurn) << "until the receiver is handed over";
+    // Burnt and read back: a stop is kept until the receiver is handed over.
+    EXPECT_EQ(run.Point(), StopPoint::HandOver);
+    EXPECT_EQ(run.RequestStop(), StopTiming::AfterBurn);
+    EXPECT_TRUE(run.StopPending());
 
     const RebootResult reboot = run.RebootAfterBurn();
     EXPECT_EQ(reboot.receiver, 1);
@@ -220,6 +221,81 @@ TEST(RunSequence, CancelAbortsATransferWithOneMarkerAndADumpWithNone) {
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[steps.size() - 2], "failed " + c.failed);
     EXPECT_EQ(steps.back(), "ended failed");
+  }
+}
+
+// Where a stop finds the run decides when it takes effect: while the receiver writes, asking
+// waits for the burn's end (and then reads nothing back), insisting stops waiting; the read-back
+// stops at once.
+TEST(RunSequence, AStopWaitsOnlyForTheReceiverWriting) {
+  struct Case {
+    std::string name;
+    std::optional<sim::BurnStall> stall;
+    bool paced;
+    std::string reached;  // what the receiver logs once the run is where the stop comes
+    StopPoint point;
+    StopUrgency urgency;
+    StopTiming timing;
+    std::vector<std::string> endSteps;  // the last steps the observer hears
+  };
+  const std::vector<Case> cases = {
+      {"asked while writing: the burn ends, nothing is read back",
+       sim::BurnStall{32, 20, 150},
+       false,
+       "burn stalled at 64 KiB",
+       StopPoint::Burning,
+       StopUrgency::Ask,
+       StopTiming::AfterBurn,
+       {"start writing flash", "end writing flash", "ended failed"}},
+      {"insisting while writing stops waiting",
+       sim::BurnStall{32, 20, 0},
+       false,
+       "burn stalled at 64 KiB",
+       StopPoint::Burning,
+       StopUrgency::Insist,
+       StopTiming::Now,
+       {"start writing flash", "failed writing flash", "ended failed"}},
+      {"during the read-back",
+       std::nullopt,
+       true,
+       "dump block 8",
+       StopPoint::ReadBack,
+       StopUrgency::Ask,
+       StopTiming::Now,
+       {"end writing flash", "start verifying", "failed verifying", "ended failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimConfig config = Receiver();
+    config.faults.burnStall = c.stall;
+    config.paced = c.paced;
+    // Paced, a flash of data takes seconds to read back (blank blocks come back as short markers).
+    if (c.paced) config.flash = Bytes(config.flashSize, 0x5A);
+    SimBench bench(config);
+    bench.view.releaseBurn = false;
+    bench.LoadImage(SampleImage(7));
+    ASSERT_EQ(bench.ChooseType(0), 1);
+    bench.sheet.m_Verify = VerifyMode::Full;
+    RecordingObserver observer;
+    CRunSequence run(bench.sheet, bench.view, &observer);
+    run.Start();
+    ASSERT_TRUE(bench.view.WaitForPost(Window::Page2, WM_TRANSFER_DONE, 60000));
+    run.ReleaseBurn();
+    ASSERT_TRUE(bench.receiver.Log().WaitForEvent(c.reached, 60s));
+    EXPECT_EQ(run.Point(), c.point);
+    EXPECT_EQ(run.RequestStop(c.urgency), c.timing);
+    if (c.timing == StopTiming::Now) {
+      run.Cancel();
+      run.EndWorker();
+    }
+    ASSERT_TRUE(observer.WaitFor("ended failed"));
+    run.EndWorker();
+    std::vector<std::string> steps = observer.Steps();
+    ASSERT_GE(steps.size(), c.endSteps.size());
+    steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(c.endSteps.size()));
+    EXPECT_EQ(steps, c.endSteps);
+    EXPECT_EQ(bench.receiver.Counters().reboots, 0u);
+    EXPECT_EQ(bench.receiver.Counters().aborts, 0u);
   }
 }
 

@@ -169,9 +169,10 @@ TEST(AbandonedTransfer, AStepThatFailsAfterItsCommandSendsTheAbortMarker) {
     ASSERT_TRUE(bench.receiver.Log().WaitForEvent("abort", std::chrono::seconds(5)));
     EXPECT_EQ(bench.receiver.Counters().aborts, 1u);
     const Bytes host = bench.HostBytes();
-    ASSERT_GE(host.size(), 8u);
-    EXPECT_EQ(std::string(host.end() - 8, host.end()), wire::kAbortMarker)
-        << "the marker went out before the port was closed, after the last frame";
+    ASSERT_GE(host.size(), 9u);
+    EXPECT_EQ(std::string(host.end() - 9, host.end()), std::string(wire::kAbortMarker) + "\r")
+        << "the marker went out before the port was closed, after the last frame, and then the "
+           "line end that leaves the receiver's command line empty";
 
     // A retry greets a receiver that listens for commands.
     ASSERT_EQ(bench.sheet.m_Port.Open(bench.receiver.DevicePath(), 115200), 1);

@@ -72,8 +72,10 @@ TEST(Abort, SendsNothingInDumpModeOrOnceTheWorkerHasEnded) {
     ASSERT_EQ(bench.sheet.m_Port.Open(bench.receiver.DevicePath(), 115200), 1);
     ASSERT_EQ(bench.sheet.m_Port.WriteBytes("z", 1), 1);
     ASSERT_TRUE(WaitUntil([&] { return bench.HostBytes().back() == 'z'; }, 5000));
+    // The failed step's marker and the line end after it, then the byte: no second marker.
     const Bytes host = bench.HostBytes();
-    EXPECT_EQ(std::string(host.end() - 9, host.end()), std::string(wire::kAbortMarker) + "z");
+    ASSERT_GE(host.size(), 10u);
+    EXPECT_EQ(std::string(host.end() - 10, host.end()), std::string(wire::kAbortMarker) + "\rz");
     EXPECT_EQ(bench.receiver.Counters().aborts, 1u);
   }
   // In dump mode the handler does nothing at all, and the dump goes on.

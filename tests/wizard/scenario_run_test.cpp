@@ -81,7 +81,7 @@ class FlashPageWatch {
     if (m_Wizard.Text(kIdcBurnSucceeded) != st::kBurnSucceeded ||
         m_Wizard.Text(kIdcBurnPercent) != "100%" || m_Wizard.Progress(kIdcBurnProgress) != 100 ||
         m_Wizard.Shown(kIdcBurnFailed))
-      m_Problems.push_back("the success is not shown as written");
+      m_Problems.push_back("the success is not shown: its text, 100% and a full bar");
     if (ButtonsOf(m_Wizard) != Buttons{false, true, true, false})
       m_Problems.push_back("after the burn Next and Finish alone are not enabled");
     // The pause takes no input: a click on Finish changes nothing.
