@@ -139,8 +139,8 @@ TEST_F(CliTest, ADumpAndItsTraceKeepTheModeAndTheLinkOfWhatTheyReplace) {
                                              receiver.DevicePath(), kTestTiming));
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
-  sim::Bytes whole = flash;
-  whole.resize(kFlashSize, 0xFF);
+  sim::Bytes whole(kFlashSize, 0xFF);
+  std::copy(flash.begin(), flash.end(), whole.begin());
   EXPECT_EQ(ReadFile(dump), whole);
   EXPECT_EQ(ModeOf(dump), 0600u);
   EXPECT_TRUE(fs::is_symlink(m_dir.Path("link.bin")));
