@@ -28,7 +28,8 @@ namespace stb {
 
 inline constexpr int kBurnRecordStartPolls = 2000000;  // the first byte of each record
 inline constexpr int kBurnRecordTailPolls = 100000;    // the 6 or 8 bytes after 'B' or 'E'
-// An 'F' is "directly followed" by what comes within this many polls (0.1 s with the default timing).
+// An 'F' is "directly followed" by what comes within this many polls (0.1 s with the default
+// timing).
 inline constexpr int kBurnAfterFinishPolls = 10000;
 
 // The next read: count bytes (1 to 8), all within polls.

@@ -11,8 +11,8 @@ namespace stb {
 
 namespace {
 
-// The line is quiet once nothing has come for this long (0.5 s with the default timing): longer than any gap
-// inside a reply or a dump block, which a receiver sends in one go.
+// The line is quiet once nothing has come for this long (0.5 s with the default timing): longer
+// than any gap inside a reply or a dump block, which a receiver sends in one go.
 constexpr int kQuietPolls = 50000;
 // A receiver that never falls quiet is given up on after this much: the next attempt's handshake
 // then meets whatever it sends.

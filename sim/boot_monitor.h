@@ -122,10 +122,10 @@ class BootMonitor {
   unsigned m_echoCount = 0;  // every character echoed in the session
   bool m_wrongEchoDone = false;
 
-  Bytes m_burnRest;              // what a stalled burn sends once it goes on again
+  Bytes m_burnRest;                 // what a stalled burn sends once it goes on again
   bool m_burnRestFinishes = false;  // m_burnRest ends with the 'F' of a burn done
-  unsigned m_stallRecords = 0;   // records repeated so far by a stalled burn
-  std::uint32_t m_stallKiB = 0;  // the count it stalled at
+  unsigned m_stallRecords = 0;      // records repeated so far by a stalled burn
+  std::uint32_t m_stallKiB = 0;     // the count it stalled at
   StagingMemory m_staging;
   Transfer m_transfer;
   unsigned m_frameNumber = 0;                // frames accepted in the session so far
