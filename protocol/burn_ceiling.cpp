@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol/command_channel.h"
+#include "protocol/burn_report.h"
 
 namespace stb {
 
@@ -18,7 +18,8 @@ std::string SecondsText(std::chrono::nanoseconds length) {
 
 CBurnCeiling::CBurnCeiling(std::uint64_t bytes, std::chrono::nanoseconds poll,
                            Clock::time_point start)
-    : m_window(poll * (kBurnRecordPolls + bytes * kCeilingPollsPerByte)), m_lastProgress(start) {}
+    : m_window(poll * (kBurnRecordStartPolls + bytes * kCeilingPollsPerByte)),
+      m_lastProgress(start) {}
 
 void CBurnCeiling::Burnt(std::uint32_t count, Clock::time_point now) {
   if (!m_highest || count > *m_highest) {

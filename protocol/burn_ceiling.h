@@ -5,7 +5,7 @@
 // reported before; repeated, lower or unreadable counts and bytes between records are none.
 //
 // The window without progress is derived from the plan: the longest silence a record may keep
-// (kBurnRecordPolls) plus the time to write the larger of the flash the plan fills and the
+// (kBurnRecordStartPolls) plus the time to write the larger of the flash the plan fills and the
 // receiver's whole flash (which the receiver may rewrite, and erase first) at a slow flash's rate
 // of kCeilingPollsPerByte polls a byte (about 63 s a MiB with the default timing). A receiver that
 // erases its whole flash before it reports a first count still ends well inside it.
