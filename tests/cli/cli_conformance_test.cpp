@@ -220,6 +220,9 @@ TEST_F(CliTest, EveryReceiverTheProtocolAllowsIsServedAndDamageStillFailsCleanly
                                   "--port", receiver.DevicePath()};
     if (row.job == Job::Upgrade) args.insert(args.end(), {"--type", "allcode"});
     args.insert(args.end(), row.options.begin(), row.options.end());
+    // One attempt: a one-shot fault would be met again by none of the retries, which the retries'
+    // own table shows.
+    if (row.ends == Ends::Fails) args.insert(args.end(), {"--retries", "0"});
     args.push_back(row.job == Job::Upgrade ? chosen : dump);
     const Finished run = Run(args);
     const std::vector<std::string> lines = Lines(run.err);

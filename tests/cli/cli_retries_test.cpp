@@ -135,8 +135,11 @@ TEST_F(CliTest, EachFailureKindIsRetriedOrNot) {
        upgrade, 0, 2, "loading", true},
       {"the dump's total lost", [](sim::SimConfig& c) { c.faults.flip = Lost("dump", 1); },
        dumpArgs, 0, 2, "unloading", false},
+      // A data block: its bad CRC is known once its bytes are in (an erased block whose CRC is
+      // bad may be data that starts like one, so it is given a byte's allowance to go on).
       {"a dump block that keeps failing, every attempt",
        [](sim::SimConfig& c) {
+         c.flash.assign(8 * 1024, 0x5A);
          c.faults.dumpBadCrcBlock = 3;
          c.faults.dumpBadCrcTimes = 16;
        },

@@ -100,7 +100,9 @@ TEST_F(CliTest, SignalsWhileTheReceiverWritesItsFlash) {
     const Finished finished = run.Wait(20s);
     EXPECT_EQ(finished.exitCode, c.exitCode) << finished.err;
     for (const std::string& part : c.err) EXPECT_TRUE(Has(finished.err, part)) << part;
-    EXPECT_TRUE(Has(finished.out, "stopped")) << finished.out;
+    const std::string by = c.signals.back() == SIGTERM ? "SIGTERM" : "Ctrl-C";
+    EXPECT_TRUE(Has(finished.err, "upgrade stopped by " + by + " during writing flash"))
+        << finished.err;
     // The burn's end, when it came, is logged before the host could answer it.
     EXPECT_EQ(receiver.Counters().burns, c.burns);
     EXPECT_EQ(receiver.Counters().reboots, c.reboots);

@@ -125,8 +125,9 @@ TEST(Dump, ATotalBeyondTheLargestFlashFailsWithoutAskingForABlock) {
   EXPECT_TRUE(bench.view.Enabled(kBtnBack));
   EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
   const Bytes host = bench.HostBytes();
-  ASSERT_GE(host.size(), 5u);
-  EXPECT_EQ(std::string(host.end() - 5, host.end()), "dump\r") << "no block was asked for";
+  ASSERT_GE(host.size(), 6u);
+  EXPECT_EQ(std::string(host.end() - 6, host.end()), "dump\r\r")
+      << "no block was asked for; a line end leaves the receiver listening";
 }
 
 TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {
