@@ -65,6 +65,9 @@ constexpr std::array kProgressControls{
         kIdcBurnWarning, K::Static, t::kBurnWarning, {126, 100, 159, 50}, kStyleTransparent, false},
     ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 92, 193}, 0, true, kBmpProgressSide},
     ControlTemplate{kIdcTransferFailed, K::Static, t::kTransferFailed, {123, 102, 155, 41}},
+    // Where the failure text stands, shown in its place or after a finished dump.
+    ControlTemplate{kIdcRunDeclined, K::Static, wt::kRunDeclined, {123, 102, 155, 41}, 0, false},
+    ControlTemplate{kIdcDumpSummary, K::Static, {}, {125, 100, 160, 41}, 0, false},
 };
 
 constexpr std::array kFlashControls{
