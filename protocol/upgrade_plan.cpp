@@ -110,7 +110,9 @@ int BuildPlan(CUpgradeState& sheet) {
   if (!all && cmp == 1) {
     FailBecause(sheet, "the receiver to hold the image's " + std::to_string(n) + " blocks",
                 "it holds " + std::to_string(sheet.m_nStbBlocks));
-    sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kBlockNumberNotMatch, text::kError, kMbOk);
+    // An error that stops the run: the stop icon of the other errors that do.
+    sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kBlockNumberNotMatch, text::kError,
+                                kMbOk | kMbIconStop);
     return 0;
   }
   if (!all && cmp != 0) {

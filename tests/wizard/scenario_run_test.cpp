@@ -272,7 +272,8 @@ TEST_P(WizardFailure, EndsInItsFailureState) {
   const std::size_t lineEnd = c.reason.empty() ? text.size() : c.box.size();
   EXPECT_EQ(text.substr(0, lineEnd), c.box);
   if (!c.reason.empty()) {
-    EXPECT_EQ(text.substr(lineEnd, 1 + c.reason.size()), "\n" + std::string(c.reason)) << text;
+    EXPECT_EQ(text.substr(lineEnd, 1), "\n") << text;
+    EXPECT_EQ(text.substr(lineEnd + 1, c.reason.size()), c.reason) << text;
   }
   EXPECT_EQ(wizard.Boxes()[0].caption, c.applicationBox ? kAppTitle : st::kError);
   EXPECT_EQ(wizard.Boxes()[0].icon, c.icon);
@@ -307,7 +308,7 @@ const FailureCase kFailures[] = {
      st::kBlockNumberNotMatch,
      "receiver information: expected the receiver to hold the image's 4 blocks, but it holds 0",
      false,
-     BoxIcon::None,
+     BoxIcon::Stop,
      1,
      {kIdcPortCheck, kIdcPortCheckDone, kIdcInfoCheck, kIdcTransferFailed},
      {kIdcInfoCheckDone, kIdcLoadLabel},
