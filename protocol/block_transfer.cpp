@@ -1,13 +1,17 @@
 #include "protocol/block_transfer.h"
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "image/byte_source.h"
 #include "protocol/command_channel.h"
+#include "protocol/failure_note.h"
+#include "protocol/file_problem.h"
 #include "protocol/image_check.h"
 #include "serial/serial_port.h"
 #include "state/upgrade_state.h"
@@ -28,9 +32,17 @@ class ImageFileScope {
   CFile& m_file;
 };
 
-int FileError(CUpgradeState& sheet, std::string_view text, unsigned icon) {
+// The reason first, so that a front end can show it with the box: the image file and what is
+// wrong with it.
+int FileError(CUpgradeState& sheet, std::string_view text, unsigned icon, const std::string& came) {
+  FailBecause(sheet, "the image chosen to read", came);
   sheet.View().ShowMessageBox(BoxOwner::Sheet, text, text::kError, kMbOk | icon);
   return 0;
+}
+
+// A file shorter than its block table says was replaced or cut since it was chosen.
+int ChangedImage(CUpgradeState& sheet, const std::string& came) {
+  return FileError(sheet, text::kImageChanged, kMbIconStop, came);
 }
 
 // A zero-filled buffer of count bytes, or null when the memory is not there.
@@ -44,18 +56,27 @@ std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::uint32_t count) {
 std::unique_ptr<std::uint8_t[]> ReadImageBytes(CUpgradeState& sheet, std::uint64_t offset,
                                                std::uint32_t count) {
   CFile& file = sheet.m_Page1.m_File;
+  const std::string& path = sheet.m_Page1.m_strPath;
   const auto fileLength = file.Length();
-  if (!fileLength || offset + count > *fileLength) {
-    FileError(sheet, text::kReadFileError, kMbIconStop);
+  if (!fileLength) {
+    FileError(sheet, text::kReadFileError, kMbIconStop, path + ": its length can not be read");
+    return nullptr;
+  }
+  if (offset + count > *fileLength) {
+    ChangedImage(sheet, path + " has " + std::to_string(*fileLength) + " bytes, its blocks need " +
+                            std::to_string(offset + count));
     return nullptr;
   }
   auto buffer = AllocateBuffer(count);
   if (!buffer) {
-    FileError(sheet, text::kNotEnoughMemory, 0);
+    FileError(sheet, text::kNotEnoughMemory, 0,
+              "no memory for " + std::to_string(count) + " bytes of " + path);
     return nullptr;
   }
   if (!file.Seek(offset) || file.Read(buffer.get(), count) != count) {
-    FileError(sheet, text::kReadFileError, kMbIconStop);
+    FileError(sheet, text::kReadFileError, kMbIconStop,
+              path + ": " + std::to_string(count) + " bytes at " + std::to_string(offset) +
+                  " could not be read");
     return nullptr;
   }
   return buffer;
@@ -118,32 +139,35 @@ int TransferBlock(CUpgradeState& sheet, int imageIndex) {
   std::unique_ptr<std::uint8_t[]> buffer;
   // Entry 0 ("allcode") is sent from the start of the file, whatever offset it holds.
   const std::uint64_t offset = imageIndex == 0 ? 0 : block.offset;
+  const std::string& path = sheet.m_Page1.m_strPath;
   {
     CFile& file = sheet.m_Page1.m_File;
-    if (!file.OpenRead(sheet.m_Page1.m_strPath))
-      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+    if (!file.OpenRead(path))
+      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop, FileOpenProblem(path, errno));
     ImageFileScope scope(file);
     buffer = ReadImageBytes(sheet, offset, static_cast<std::uint32_t>(total));
     if (!buffer) return 0;
   }
   const std::span<const std::uint8_t> data(buffer.get(), static_cast<std::size_t>(total));
   if (!BytesMatchImageTable(sheet, offset, data))
-    return FileError(sheet, text::kImageChanged, kMbIconStop);
+    return ChangedImage(sheet, path + ": block \"" + block.name + "\" differs from the one chosen");
   return AnnounceAndSend(sheet, "transfer", data, sheet.m_nTransferTotal);
 }
 
 int TransferRaw(CUpgradeState& sheet) {
   std::unique_ptr<std::uint8_t[]> buffer;
   std::uint32_t length = 0;
+  const std::string& path = sheet.m_Page1.m_strPath;
   {
     CFile& file = sheet.m_Page1.m_File;
-    if (!file.OpenRead(sheet.m_Page1.m_strPath))
-      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop);
+    if (!file.OpenRead(path))
+      return FileError(sheet, text::kCanNotOpenFile, kMbIconStop, FileOpenProblem(path, errno));
     ImageFileScope scope(file);
     const auto fileLength = file.Length();
     // The receiver counts in 32 bits; a file it cannot be told the length of is not sent.
     if (!fileLength || *fileLength > std::numeric_limits<std::uint32_t>::max())
-      return FileError(sheet, text::kReadFileError, kMbIconStop);
+      return FileError(sheet, text::kReadFileError, kMbIconStop,
+                       path + ": its length can not be read or is beyond 4 GiB");
     length = static_cast<std::uint32_t>(*fileLength);
     // The fit test of the information phase, again where the file is read: it may have grown.
     if (length > sheet.m_nFlashSize) return 0;
@@ -152,7 +176,8 @@ int TransferRaw(CUpgradeState& sheet) {
   }
   const std::span<const std::uint8_t> data(buffer.get(), length);
   CMemorySource source(data);
-  if (!HoldsChosenImage(source, sheet)) return FileError(sheet, text::kImageChanged, kMbIconStop);
+  if (!HoldsChosenImage(source, sheet))
+    return ChangedImage(sheet, path + " holds other blocks since it was chosen");
   sheet.m_nBytesTotal = length;  // the burn's progress counts against the whole file
   return AnnounceAndSend(sheet, "transferraw", data, length);
 }

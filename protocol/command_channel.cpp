@@ -116,9 +116,11 @@ int ConnectPhase(CUpgradeState& sheet) {
                          ? port.Open(settings.m_nPort + 1, settings.m_nBaud)
                          : port.Open(settings.m_strPortDevice, settings.m_nBaud);
   if (!opened) {
-    // The reason stays on the port (LastOpenErrorText) for front ends that show it.
+    // The reason is noted before the box, so that a front end can show it with the box: the port
+    // and why it did not open.
+    FailDecided(sheet, "the port to open", port.LastOpenErrorText());
     sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kCanNotOpenSerialPort, text::kError, kMbOk);
-    return FailDecided(sheet, "the port to open", port.LastOpenErrorText());
+    return 0;
   }
 
   if (!run.Pause(kLabelPauseMs)) return 0;
@@ -142,10 +144,11 @@ int ConnectPhase(CUpgradeState& sheet) {
     const LineCounts after = port.Counts();
     spoilt = after.damaged > before.damaged && after.good == before.good ? spoilt + 1 : 0;
     if (spoilt == kSpoiltHandshakes) {
+      FailDecided(sheet, "the echoes of the handshake",
+                  "only bytes with parity or framing errors came, " + std::to_string(spoilt) +
+                      " attempts in a row");
       sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kLineSettingsWrong, text::kError, kMbOk);
-      return FailDecided(sheet, "the echoes of the handshake",
-                         "only bytes with parity or framing errors came, " +
-                             std::to_string(spoilt) + " attempts in a row");
+      return 0;
     }
   }
 

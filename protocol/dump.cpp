@@ -12,6 +12,7 @@
 #include "protocol/dump_block.h"
 #include "protocol/dump_ledger.h"
 #include "protocol/failure_note.h"
+#include "protocol/file_problem.h"
 #include "protocol/progress.h"
 #include "protocol/receiver_info.h"
 #include "serial/serial_port.h"
@@ -158,6 +159,7 @@ int PrepareDumpFile(CUpgradeState& sheet) {
     return 0;
   }
   if (!page.m_File.OpenReplace(page.m_strPath)) {
+    NoteFileProblem(sheet, "dump file", "a file to be made there", DumpFileProblem(page.m_strPath));
     sheet.View().ShowMessageBox(BoxOwner::Page1, text::kCanNotOpenFile, text::kWarning, style);
     page.m_strPath.clear();
     return 0;

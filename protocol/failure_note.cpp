@@ -20,4 +20,11 @@ int FailDecided(CUpgradeState& sheet, std::string_view expected, std::string_vie
   return 0;
 }
 
+void NoteFileProblem(CUpgradeState& sheet, std::string_view what, std::string_view expected,
+                     std::string_view problem) {
+  sheet.m_Failure.Clear();
+  sheet.m_Failure.SetPhase(what);
+  sheet.m_Failure.Note(expected, problem);
+}
+
 }  // namespace stb

@@ -18,4 +18,9 @@ int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_vie
 // A failure that trying again can not help: the receiver refused, the port or a file failed.
 int FailDecided(CUpgradeState& sheet, std::string_view expected, std::string_view came);
 
+// The failure of a step outside a run (a file chosen on page 1): a reason of its own, named by
+// what failed ("image file"), in place of any reason an earlier run left.
+void NoteFileProblem(CUpgradeState& sheet, std::string_view what, std::string_view expected,
+                     std::string_view problem);
+
 }  // namespace stb

@@ -1,5 +1,6 @@
 #include "protocol/file_choice.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,8 @@
 #include "base/ui_ids.h"
 #include "image/image_file.h"
 #include "image/upgrade_types.h"
+#include "protocol/failure_note.h"
+#include "protocol/file_problem.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -17,6 +20,9 @@ FileChoice ChooseImageFile(CUpgradeState& sheet, const std::string& path) {
   // A folder opens for reading on some systems but never holds an image: it can't be opened as one.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec) || !page.m_File.OpenRead(path)) {
+    // The reason first, so that a front end can show it with the box.
+    NoteFileProblem(sheet, "image file", "the file to open for reading",
+                    FileOpenProblem(path, errno));
     sheet.View().ShowMessageBox(BoxOwner::Page1, text::kCanNotOpenFile, text::kWarning,
                                 kMbIconExclamation);
     page.m_strPath.clear();

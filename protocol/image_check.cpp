@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,8 @@
 #include "image/byte_source.h"
 #include "image/crc32.h"
 #include "image/image_file.h"
+#include "protocol/failure_note.h"
+#include "protocol/file_problem.h"
 #include "state/upgrade_state.h"
 
 namespace stb {
@@ -49,7 +52,10 @@ bool TableMatches(IByteSource& source, int count, const CUpgradeState& sheet) {
   return std::equal(table.begin(), table.begin() + n, sheet.m_aImageBlocks.begin(), SameBlock);
 }
 
-int Refuse(CUpgradeState& sheet, std::string_view text) {
+// The reason first, so that a front end can show it with the box.
+int Refuse(CUpgradeState& sheet, std::string_view text, std::string_view expected,
+           const std::string& came) {
+  FailBecause(sheet, expected, came);
   sheet.View().ShowMessageBox(BoxOwner::Sheet, text, text::kError, kMbOk | kMbIconStop);
   return 0;
 }
@@ -85,11 +91,16 @@ int CheckImagePhase(CUpgradeState& sheet) {
   std::error_code ec;
   CFile file;
   if (std::filesystem::is_directory(path, ec) || !file.OpenRead(path))
-    return Refuse(sheet, text::kCanNotOpenFile);
+    return Refuse(sheet, text::kCanNotOpenFile, "the image chosen to open",
+                  FileOpenProblem(path, errno));
   CFileSource source(file);
   const int count = ValidateImage(source, kMaxImageNext);
-  if (count == 0) return Refuse(sheet, text::kFileFormatIllegal);
-  if (!TableMatches(source, count, sheet)) return Refuse(sheet, text::kImageChanged);
+  if (count == 0)
+    return Refuse(sheet, text::kFileFormatIllegal, "the image chosen",
+                  path + " no longer holds a valid image");
+  if (!TableMatches(source, count, sheet))
+    return Refuse(sheet, text::kImageChanged, "the image chosen",
+                  path + " holds other blocks since it was chosen");
   return 1;
 }
 

@@ -21,6 +21,7 @@ namespace {
 constexpr char kVersionCommand[] = "version\r";
 constexpr int kVersionDrainChunk = 128;  // the reply can be long: drain in bigger bites
 
+// Noted first, the reason can go with the box.
 int ShowError(CUpgradeState& sheet, std::string_view text) {
   sheet.View().ShowMessageBox(BoxOwner::Sheet, text, text::kError, kMbOk);
   return 0;
@@ -43,10 +44,11 @@ int ReadVersion(CUpgradeState& sheet, bool showTransferError) {
   if (!sheet.m_Run.Pause(500)) return 0;
   // More than the buffer holds cannot be a sound reply; refuse it before reading a byte of it.
   if (length > kVersionBufferSize) {
+    FailBecause(sheet,
+                "a \"version\" reply of at most " + std::to_string(kVersionBufferSize) + " bytes",
+                "its length came as " + std::to_string(length));
     if (showTransferError) ShowError(sheet, text::kStbInfoTransferError);
-    return FailBecause(
-        sheet, "a \"version\" reply of at most " + std::to_string(kVersionBufferSize) + " bytes",
-        "its length came as " + std::to_string(length));
+    return 0;
   }
 
   std::array<std::uint8_t, kVersionBufferSize> payload{};
@@ -63,13 +65,14 @@ int ReadVersion(CUpgradeState& sheet, bool showTransferError) {
       break;
     case VersionReply::TooLong:
     case VersionReply::BadCrc:
+      FailBecause(sheet, "a \"version\" reply whose CRC-32 matches its bytes",
+                  "the CRC-32 that came does not");
       if (showTransferError) ShowError(sheet, text::kStbInfoTransferError);
-      return FailBecause(sheet, "a \"version\" reply whose CRC-32 matches its bytes",
-                         "the CRC-32 that came does not");
+      return 0;
     case VersionReply::UnknownType:
-      ShowError(sheet, text::kStbFlashTypeUnknown);
-      return FailDecided(sheet, "a flash type from 1 to 16",
-                         "flash type " + std::to_string(payload[0]) + " came");
+      FailDecided(sheet, "a flash type from 1 to 16",
+                  "flash type " + std::to_string(payload[0]) + " came");
+      return ShowError(sheet, text::kStbFlashTypeUnknown);
   }
 
   const int count = static_cast<int>(info.blocks.size());

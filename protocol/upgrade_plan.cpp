@@ -3,10 +3,12 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "base/file.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
+#include "protocol/failure_note.h"
 #include "protocol/receiver_info.h"
 #include "state/upgrade_state.h"
 
@@ -106,7 +108,11 @@ int BuildPlan(CUpgradeState& sheet) {
   const bool all = AllBlocksSelected(sheet, n);
   const int cmp = all ? 0 : CompareBlocks(sheet);
   if (!all && cmp == 1) {
-    sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kBlockNumberNotMatch, text::kError, kMbOk);
+    FailBecause(sheet, "the receiver to hold the image's " + std::to_string(n) + " blocks",
+                "it holds " + std::to_string(sheet.m_nStbBlocks));
+    // An error that stops the run: the stop icon of the other errors that do.
+    sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kBlockNumberNotMatch, text::kError,
+                                kMbOk | kMbIconStop);
     return 0;
   }
   if (!all && cmp != 0) {

@@ -2,7 +2,8 @@
 # The Windows build, tested from Linux under wine (the `windows` stage of scripts/test.sh):
 #  1. the core's unit tests as .exe programs, and the serial port's contract suite on the Win32
 #     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
-#     tests/serial/null_modem, mapped to COM5 and COM6);
+#     tests/serial/null_modem, mapped to COM5 and COM6); the wizard's windows again at 144 and
+#     192 DPI;
 #  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
@@ -34,6 +35,13 @@ rm -rf "$work"
 mkdir -p "$work"
 pids=()
 receiver_pids=$work/wizard-receivers.pids  # the wizard scenarios' receivers, by process id
+# set_dpi N: the DPI of this prefix's screen, from the next wine server on.
+set_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    </dev/null >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -41,6 +49,7 @@ cleanup() {
   if [[ -f $receiver_pids ]]; then
     for pid in $(cat "$receiver_pids"); do kill "$pid" 2>/dev/null || true; done
   fi
+  [[ ${dpi_changed:-} != 1 ]] || set_dpi 96  # the prefix as it was
   wineserver -k 2>/dev/null || true  # the wine server of this prefix only
 }
 trap cleanup EXIT
@@ -131,6 +140,19 @@ echo "COM12 (the wizard's pictures) = $pictures_receiver"
 echo "== unit tests and serial backend tests (.exe under wine)"
 check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
   STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
+
+echo "== the wizard's windows at 144 and 192 DPI"
+# The dialog manager scales the windows and the font; the pictures follow the dialog units. Each
+# DPI holds from the start of a wine server on.
+dpi_changed=1
+for dpi in 144 192; do
+  set_dpi "$dpi"
+  check "wizard windows at $dpi DPI: nothing clipped, pictures scaled, boxes on the wizard" \
+    run_exe "$win/tests/wizard/wizard_win32_tests.exe" \
+    --gtest_filter='Win32Renderer.NothingIsClipped*:Win32Renderer.EveryControl*:Win32Renderer.BoxesAre*'
+done
+set_dpi 96
+dpi_changed=""
 
 echo "== end to end against the simulated receiver on COM7"
 # Every byte of one direction of a wire trace, in order, without times and port names (the

@@ -241,7 +241,8 @@ TEST_F(PlanTest, PlansFromImageAndReceiverLists) {
     } else {
       EXPECT_EQ(boxes.back().owner, BoxOwner::Sheet);
       EXPECT_EQ(boxes.back().caption, text::kError);
-      EXPECT_EQ(boxes.back().style, kMbOk);
+      // An error that stops the run, with the stop icon.
+      EXPECT_EQ(boxes.back().style, kMbOk | kMbIconStop);
     }
   }
 }

@@ -115,7 +115,8 @@ TEST(ImageInUse, EachStepReadsAndChecksItsBytesBeforeItsCommandGoesOut) {
   };
   // The sample image's block 1 starts at 2628 (the loader's 128 + 2500 bytes).
   const Case cases[] = {
-      {"allcode, file cut short", kAllcode, CutTo(1000), text::kReadFileError},
+      // Shorter than its block table says: no longer the file chosen.
+      {"allcode, file cut short", kAllcode, CutTo(1000), text::kImageChanged},
       {"allcode, file removed", kAllcode, Removed(), text::kCanNotOpenFile},
       {"allcode, a data byte changed", kAllcode, ByteChangedAt(2628 + 500), text::kImageChanged},
       {"one block, a data byte changed", kOneBlock, ByteChangedAt(2628 + 500), text::kImageChanged},

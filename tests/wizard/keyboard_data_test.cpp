@@ -73,5 +73,32 @@ TEST(SourceDialog, ListsItsControlsInReadingOrderEachLabelBeforeItsControl) {
   }
 }
 
+TEST(SourceDialog, EveryControlLiesOnThePanel) {
+  const DialogTemplate& page = FindDialog(kDlgSource);
+  // The panel, bitmap 135, at its place: 429 x 311 pixels at the base units of 7 x 13 pixels the
+  // dialogs were laid out for.
+  const auto panel =
+      std::find_if(page.controls.begin(), page.controls.end(),
+                   [](const ControlTemplate& c) { return c.bitmap == kBmpSourceMain; });
+  ASSERT_NE(panel, page.controls.end());
+  const int right = panel->rect.x + 429 * 4 / 7;
+  for (const ControlTemplate& c : page.controls) {
+    if (c.kind == ControlKind::Image) continue;
+    SCOPED_TRACE(std::to_string(c.id) + " " + std::string(c.text));
+    EXPECT_GE(c.rect.x, panel->rect.x);
+    EXPECT_LE(c.rect.x + c.rect.cx, right);
+  }
+  // The modes lie inside their frame.
+  const auto frame =
+      std::find_if(page.controls.begin(), page.controls.end(),
+                   [](const ControlTemplate& c) { return c.kind == ControlKind::GroupBox; });
+  ASSERT_NE(frame, page.controls.end());
+  for (const ControlTemplate& c : page.controls) {
+    if (c.kind != ControlKind::RadioButton) continue;
+    EXPECT_GT(c.rect.x, frame->rect.x);
+    EXPECT_LT(c.rect.x + c.rect.cx, frame->rect.x + frame->rect.cx) << c.id;
+  }
+}
+
 }  // namespace
 }  // namespace stb::wizard

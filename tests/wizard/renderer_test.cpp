@@ -60,6 +60,28 @@ TEST(Renderer, FileFiltersKeepTheirTextsAndIgnoreCase) {
   EXPECT_TRUE(matches(filters[1], "README"));  // "*.*" means every file, with a dot or not
 }
 
+TEST(Renderer, TheSaveDialogAddsTheExtensionAskedForAndAsksBeforeReplacing) {
+  FileDialogRequest save;
+  save.kind = FileDialogKind::Save;
+  save.filter = text::kFileFilter;
+  save.defaultExtension = text::kDefaultExtension;
+  save.overwritePrompt = true;
+  save.appendedExtension = "bin";
+  QFileDialog dialog;
+  ConfigureFileDialog(dialog, save);
+  EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog.defaultSuffix(), "bin");
+  EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+
+  FileDialogRequest open = save;
+  open.kind = FileDialogKind::Open;
+  open.appendedExtension = {};
+  QFileDialog other;
+  ConfigureFileDialog(other, open);
+  EXPECT_EQ(other.acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(other.defaultSuffix(), "") << "the written \"*.txt\" is no extension to add";
+}
+
 TEST(Renderer, EveryControlTheCoreDrivesExistsWithItsKindAndFirstState) {
   CSheetWindow window(DialogFont());
   struct Case {

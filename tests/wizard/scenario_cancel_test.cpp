@@ -1,6 +1,6 @@
 // Cancel breaks into a run at any point, on every window system: it waits for a handshake in
-// progress, aborts a transfer with the marker, ends a dump without one, answers an open message
-// box, and never deadlocks.
+// progress, aborts a transfer with the marker, ends a dump without one, waits for the answer to a
+// question the wizard asked, and never deadlocks.
 #include <fstream>
 #include <iterator>
 
@@ -103,29 +103,37 @@ TEST(WizardCancel, DuringADumpSendsNoMarkerAndKeepsTheEarlierFile) {
     EXPECT_NE(entry.path().extension(), ".partial") << "left behind: " << entry.path();
 }
 
-TEST(WizardCancel, WhileTheWorkersQuestionIsOpenAnswersItAndCloses) {
+TEST(WizardCancel, WaitsForTheAnswerToTheWorkersQuestionThenCloses) {
   ScenarioOptions options;
   // Same block count, a different block list: the worker asks whether to go on.
   options.receiver.flash = SampleImageMoved();
   ScenarioWizard wizard(options);
   wizard.ChooseUpgrade(1);
   wizard.HoldBoxes(true);
-  // The question has no owner window: the wizard stays usable beside it, and the user presses
-  // Cancel while it waits. The box runs its own loop, so a watch presses the button.
-  bool cancelled = false;
-  const std::unique_ptr<IWatch> pressCancel = wizard.Driver().Watch(
+  // The question belongs to the wizard and keeps it waiting: while it is open, Cancel can not be
+  // reached. The box runs its own loop, so a watch tries, then answers No.
+  bool reached = true;
+  const std::unique_ptr<IWatch> tryCancel = wizard.Driver().Watch(
       [&] { return wizard.Driver().OpenBoxes() > 0 && !wizard.Boxes().empty(); },
-      [&] { cancelled = wizard.Click(kBtnCancel); });
+      [&] {
+        reached = wizard.Click(kBtnCancel);
+        wizard.Driver().AnswerBox(BoxAnswer::No);
+      });
   ASSERT_TRUE(wizard.Click(kBtnNext));
-  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Result().has_value(); }, 30s));
-  EXPECT_TRUE(cancelled);
-  ExpectWoundDown(wizard);
-  EXPECT_EQ(wizard.Driver().OpenBoxes(), 0);
+  ASSERT_TRUE(wizard.WaitFor(
+      [&] { return wizard.Enabled(kBtnBack) && !wizard.Sheet().m_pWorker->Running(); }, 30s));
+  EXPECT_TRUE(tryCancel->Fired());
+  EXPECT_FALSE(reached);
+  EXPECT_FALSE(wizard.Result().has_value());
   ASSERT_EQ(wizard.Boxes().size(), 1u);
   EXPECT_EQ(wizard.Boxes()[0].text, st::kBlockListNotMatch);
   EXPECT_EQ(wizard.Boxes()[0].caption, kAppTitle);
   EXPECT_TRUE(wizard.Boxes()[0].question);
-  // The answer was no Yes: nothing was sent to the receiver's memory.
+  EXPECT_TRUE(wizard.Boxes()[0].modal);
+  // Answered: Cancel closes the wizard. The answer was no Yes: nothing was sent.
+  ASSERT_TRUE(wizard.Click(kBtnCancel));
+  ExpectWoundDown(wizard);
+  EXPECT_EQ(wizard.Driver().OpenBoxes(), 0);
   EXPECT_EQ(wizard.Events("command transfer"), 0u);
 }
 

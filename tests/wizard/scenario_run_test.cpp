@@ -12,7 +12,9 @@
 #include "base/worker.h"
 #include "image/image_builder.h"
 #include "tests/wizard/scenario_wizard.h"
+#include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
+#include "wizard/logic/wizard_texts.h"
 
 namespace stb::wizard::test {
 namespace {
@@ -191,6 +193,12 @@ TEST(WizardRun, DumpsTheFlashIntoTheChosenFile) {
   EXPECT_EQ(wizard.Text(kIdcLoadPercent), "100%");
   EXPECT_FALSE(wizard.Shown(kIdcTransferFailed));
   EXPECT_FALSE(wizard.Shown(kIdcInfoCheck));
+  // The page names the file and its size.
+  EXPECT_TRUE(wizard.Shown(kIdcDumpSummary));
+  EXPECT_EQ(wizard.Text(kIdcDumpSummary), std::string(wizard::text::kDumpSavedTo) + dump + "\n" +
+                                              std::string(wizard::text::kDumpSize) + "262144" +
+                                              std::string(wizard::text::kDumpBytes) + " (256" +
+                                              std::string(wizard::text::kDumpKiB) + ")");
   const std::vector<std::uint8_t> flash = wizard.Receiver().Flash();
   EXPECT_EQ(flash.size(), 256u * 1024u);
   EXPECT_TRUE(ReadFile(dump) == flash) << "the dump differs from the receiver's flash";
@@ -264,8 +272,9 @@ struct FailureCase {
   int type;             // upgrade type position
   bool unopenablePort;  // a port that can not be opened instead of the receiver
   void (*receiver)(sim::SimConfig&);
-  std::string_view box;  // the message the user sees
-  bool applicationBox;   // caption: the application's title rather than "Error"
+  std::string_view box;     // the message the user sees, its first line
+  std::string_view reason;  // the start of its second line, the reason; empty: none
+  bool applicationBox;      // caption: the application's title rather than "Error"
   BoxIcon icon;
   int page;  // where the wizard stays
   std::vector<int> shown;
@@ -310,7 +319,13 @@ TEST_P(WizardFailure, EndsInItsFailureState) {
   wizard.WaitFor([] { return false; }, 20ms);
 
   ASSERT_EQ(wizard.Boxes().size(), 1u);
-  EXPECT_EQ(wizard.Boxes()[0].text, c.box);
+  const std::string& text = wizard.Boxes()[0].text;
+  const std::size_t lineEnd = c.reason.empty() ? text.size() : c.box.size();
+  EXPECT_EQ(text.substr(0, lineEnd), c.box);
+  if (!c.reason.empty()) {
+    EXPECT_EQ(text.substr(lineEnd, 1), "\n") << text;
+    EXPECT_EQ(text.substr(lineEnd + 1, c.reason.size()), c.reason) << text;
+  }
   EXPECT_EQ(wizard.Boxes()[0].caption, c.applicationBox ? kAppTitle : st::kError);
   EXPECT_EQ(wizard.Boxes()[0].icon, c.icon);
   for (int id : c.shown) EXPECT_TRUE(wizard.Shown(id)) << id;
@@ -329,6 +344,7 @@ const FailureCase kFailures[] = {
      true,
      NoChange,
      st::kCanNotOpenSerialPort,
+     "port check: expected the port to open, but ",
      false,
      BoxIcon::None,
      1,
@@ -341,8 +357,9 @@ const FailureCase kFailures[] = {
      false,
      NoChange,
      st::kBlockNumberNotMatch,
+     "receiver information: expected the receiver to hold the image's 4 blocks, but it holds 0",
      false,
-     BoxIcon::None,
+     BoxIcon::Stop,
      1,
      {kIdcPortCheck, kIdcPortCheckDone, kIdcInfoCheck, kIdcTransferFailed},
      {kIdcInfoCheckDone, kIdcLoadLabel},
@@ -353,11 +370,13 @@ const FailureCase kFailures[] = {
      false,
      WithOtherBlockList,
      st::kBlockListNotMatch,
+     {},
      true,
      BoxIcon::Exclamation,
      1,
-     {kIdcInfoCheck, kIdcTransferFailed},
-     {kIdcInfoCheckDone},
+     // Nothing was sent: the page says so, not that the transfer failed.
+     {kIdcInfoCheck, kIdcRunDeclined},
+     {kIdcInfoCheckDone, kIdcTransferFailed},
      {true, false, false, true}},
     {"SlaveDataDestroyed",
      false,
@@ -365,6 +384,7 @@ const FailureCase kFailures[] = {
      false,
      WithSlaveDataDestroyed,
      st::kSlaveDataDestroyed,
+     {},
      true,
      BoxIcon::Exclamation,
      1,
@@ -377,6 +397,7 @@ const FailureCase kFailures[] = {
      false,
      WithBurnError,
      "Burn Flash error, error address:00A1B2",
+     {},
      false,
      BoxIcon::None,
      2,
@@ -390,6 +411,7 @@ const FailureCase kFailures[] = {
      true,
      NoChange,
      st::kCanNotOpenSerialPort,
+     "port check: expected the port to open, but ",
      false,
      BoxIcon::None,
      1,

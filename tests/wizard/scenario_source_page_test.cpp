@@ -83,7 +83,8 @@ TEST(SourcePage, NextWarnsAndStaysWhenAChoiceIsMissing) {
     if (c.typedPath) wizard.TypePath((wizard.Folder() / "nonexistent-folder" / "x.BiN").string());
     ASSERT_TRUE(wizard.Click(kBtnNext));
     ASSERT_EQ(wizard.Boxes().size(), 1u);
-    EXPECT_EQ(wizard.Boxes()[0].text, c.warning);
+    // The written text first (a reason may follow on its own line).
+    EXPECT_EQ(wizard.Boxes()[0].text.substr(0, wizard.Boxes()[0].text.find('\n')), c.warning);
     EXPECT_EQ(wizard.Boxes()[0].caption, st::kWarning);
     EXPECT_EQ(wizard.Boxes()[0].icon, BoxIcon::Exclamation);
     EXPECT_EQ(wizard.Page(), 0);
@@ -147,7 +148,7 @@ TEST(SourcePage, BrowseInUpgradeModeLoadsTheImageOrSaysWhy) {
       EXPECT_TRUE(wizard.Boxes().empty());
     } else {
       ASSERT_EQ(wizard.Boxes().size(), 1u);
-      EXPECT_EQ(wizard.Boxes()[0].text, c.box);
+      EXPECT_EQ(wizard.Boxes()[0].text.substr(0, wizard.Boxes()[0].text.find('\n')), c.box);
       EXPECT_EQ(wizard.Boxes()[0].icon, c.icon);
     }
     if (c.listFilled) {

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,97 @@ TEST(Win32Renderer, ThePagesShowTheQtWizardsPicturesUnderTheirControls) {
                 (static_cast<std::uint32_t>(GetGValue(face)) << 8) | GetBValue(face));
 }
 
+// A text as a control draws it, with the control's font: the rectangle it takes at the width given.
+RECT DrawnText(HWND control, int width, UINT flags) {
+  HDC dc = ::GetDC(control);
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = ::SelectObject(dc, font);
+  std::wstring text = WindowText(control);
+  RECT drawn{0, 0, width, 0};
+  ::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &drawn, flags | DT_CALCRECT);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(control, dc);
+  return drawn;
+}
+
+// What fits at 96 DPI fits at every DPI: the windows and the pictures follow the dialog units,
+// and every text fits its control, as its font comes out at this DPI. scripts/test-windows.sh runs
+// this at 96, 144 and 192 DPI.
+TEST(Win32Renderer, NothingIsClippedAtThisDpi) {
+  CWin32FrontEnd frontEnd;
+  CNumberedPortCatalog ports;
+  CMyPropertySheet sheet(frontEnd.View(), ports, FastTiming());  // the buttons get their texts
+  frontEnd.Attach(&sheet);
+  sheet.Open();
+  CSheetWindow& window = frontEnd.Window();
+  const UINT dpi = WindowDpi(window.Handle());
+  RecordProperty("dpi", static_cast<int>(dpi));
+  const SIZE units = window.BaseUnits();
+  RecordProperty("base units", std::to_string(units.cx) + " x " + std::to_string(units.cy));
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+
+  RECT sheetArea{};
+  ::GetClientRect(window.Handle(), &sheetArea);
+  for (std::size_t index = 0; index < PageDialogs().size(); ++index) {
+    const DialogTemplate& dialog = PageDialogs()[index];
+    const HWND page = window.PageHandle(static_cast<int>(index));
+    SCOPED_TRACE("dialog " + std::to_string(dialog.id));
+    // Each picture covers the dialog units it was drawn for, whatever the base units.
+    for (const ControlTemplate& control : dialog.controls) {
+      if (control.kind != ControlKind::Image) continue;
+      const auto picture = LoadPicture(instance, control.bitmap);
+      ASSERT_TRUE(picture);
+      const SIZE size = window.PictureSize(static_cast<int>(index), control.bitmap);
+      EXPECT_NEAR(size.cx * 4.0 / units.cx, picture->width * 4.0 / kDesignUnitX, 1.0)
+          << control.bitmap;
+      EXPECT_NEAR(size.cy * 8.0 / units.cy, picture->height * 8.0 / kDesignUnitY, 1.0)
+          << control.bitmap;
+    }
+    // The page lies in the sheet, its controls in the page, each text in its control.
+    const RECT pagePlace = PlaceOf(page);
+    EXPECT_LE(pagePlace.right, sheetArea.right);
+    EXPECT_LE(pagePlace.bottom, sheetArea.bottom);
+    RECT pageArea{};
+    ::GetClientRect(page, &pageArea);
+    for (const HWND child : Children(page)) {
+      const std::wstring text = WindowText(child);
+      SCOPED_TRACE(Utf8FromWide(text));
+      const RECT place = PlaceOf(child);
+      EXPECT_GE(place.left, 0);
+      EXPECT_GE(place.top, 0);
+      EXPECT_LE(place.right, pageArea.right);
+      EXPECT_LE(place.bottom, pageArea.bottom);
+      if (text.empty()) continue;
+      RECT area{};
+      ::GetClientRect(child, &area);
+      const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
+      if (ClassOf(child) == WC_STATICW) {
+        const UINT prefix = (style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
+        const RECT drawn = DrawnText(child, area.right, DT_WORDBREAK | prefix);
+        EXPECT_LE(drawn.right, area.right);
+        EXPECT_LE(drawn.bottom, area.bottom);
+      } else if ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+        // The round box and its gap come before the text.
+        const RECT drawn = DrawnText(child, 0, DT_SINGLELINE);
+        EXPECT_LE(drawn.right + ScaleToDpi(16, dpi), area.right);
+        EXPECT_LE(drawn.bottom, area.bottom);
+      }
+    }
+  }
+  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel}) {
+    const HWND button = window.Control(id);
+    SCOPED_TRACE(id);
+    const RECT place = PlaceOf(button);
+    EXPECT_LE(place.right, sheetArea.right);
+    EXPECT_LE(place.bottom, sheetArea.bottom);
+    RECT area{};
+    ::GetClientRect(button, &area);
+    const RECT drawn = DrawnText(button, 0, DT_SINGLELINE);
+    EXPECT_LE(drawn.right + ScaleToDpi(8, dpi), area.right);
+  }
+  frontEnd.Attach(nullptr);
+}
+
 TEST(Win32Renderer, PicturesScaleAndLieOverOneAnother) {
   // Two pixels, black and white: twice as wide, the outer pixels keep their colour and the inner
   // ones lie between.
@@ -303,18 +395,34 @@ TEST(Win32Renderer, MessageBoxesHaveTheWrittenOwnerCaptionIconAndButtons) {
     EXPECT_EQ(seen->text, L"Can not open file!");
     EXPECT_EQ(seen->request.type, c.style);
     EXPECT_EQ(seen->question, (c.style & 0x0F) == kMbYesNo);
-    if (c.owner == BoxOwner::Application) {
-      // No owner: the wizard stays usable beside the box; the caption is the application's title.
-      EXPECT_EQ(seen->caption, L"stbflash-wizard");
-      EXPECT_EQ(seen->owner, nullptr);
-      EXPECT_TRUE(sheetEnabled);
-    } else {
-      EXPECT_EQ(seen->caption, WideFromUtf8(c.caption));
-      EXPECT_EQ(seen->request.owner,
-                c.owner == BoxOwner::Page1 ? window.PageHandle(0) : window.Handle());
-      EXPECT_EQ(seen->owner, window.Handle());
-      EXPECT_FALSE(sheetEnabled) << "a box of the sheet or a page keeps the wizard waiting";
-    }
+    // Every box is the wizard's and keeps it waiting; the application's has its title.
+    EXPECT_EQ(seen->caption,
+              c.owner == BoxOwner::Application ? L"stbflash-wizard" : WideFromUtf8(c.caption));
+    EXPECT_EQ(seen->request.owner,
+              c.owner == BoxOwner::Page1 ? window.PageHandle(0) : window.Handle());
+    EXPECT_EQ(seen->owner, window.Handle());
+    EXPECT_FALSE(sheetEnabled);
+  }
+}
+
+TEST(Win32Renderer, BoxesAreCentredOnTheWizard) {
+  CWin32FrontEnd frontEnd;
+  frontEnd.SetApplicationTitle("stbflash-wizard");
+  CSheetWindow& window = frontEnd.Window();
+  // Away from the screen's middle, where a box of its own would go.
+  ::SetWindowPos(window.Handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ::ShowWindow(window.Handle(), SW_SHOW);
+  RECT sheet{};
+  ::GetWindowRect(window.Handle(), &sheet);
+  for (BoxOwner owner : {BoxOwner::Sheet, BoxOwner::Page1, BoxOwner::Application}) {
+    RECT box{};
+    CBoxWatcher watcher(window.Boxes(), [&](const OpenBox& open) {
+      ::GetWindowRect(open.window, &box);
+      ClickButton(::GetDlgItem(open.window, IDOK));
+    });
+    window.ShowMessageBox(owner, "Can not open file!", "Warning", kMbOk);
+    EXPECT_LE(std::abs((box.left + box.right) - (sheet.left + sheet.right)), 2);
+    EXPECT_LE(std::abs((box.top + box.bottom) - (sheet.top + sheet.bottom)), 2);
   }
 }
 

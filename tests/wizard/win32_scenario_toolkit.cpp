@@ -16,6 +16,7 @@
 #include "base/utf16_win32.h"
 #include "tests/wizard/scenario_wizard.h"
 #include "tests/wizard/stbsim_arguments.h"
+#include "tests/wizard/win32_scenario_window.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
@@ -220,6 +221,7 @@ class CWin32ScenarioToolkit final : public IScenarioToolkit {
   IWizardDriver& Driver() override { return m_Driver; }
   CMyPropertySheet& Sheet() override { return *m_pSheet; }
   IScenarioReceiver* Receiver() override { return &m_Receiver; }
+  CSheetWindow& Window() { return m_FrontEnd.Window(); }
 
  private:
   CWineReceiver m_Receiver;
@@ -232,6 +234,10 @@ class CWin32ScenarioToolkit final : public IScenarioToolkit {
 }  // namespace
 
 SerialPortEntry UnopenablePort() { return {kUnopenablePort, ""}; }
+
+CSheetWindow& Win32Window(ScenarioWizard& wizard) {
+  return dynamic_cast<CWin32ScenarioToolkit&>(wizard.Toolkit()).Window();
+}
 
 std::unique_ptr<IScenarioToolkit> MakeScenarioToolkit(const ScenarioOptions& options,
                                                       const stb::test::TempFolder& folder) {

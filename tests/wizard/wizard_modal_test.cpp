@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 
@@ -23,7 +25,7 @@
 namespace stb::wizard::test {
 namespace {
 
-TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
+TEST(WizardApplication, TheWorkersQuestionTakesTheMouseAndTheWizardWaitsForIt) {
   const stb::test::TempFolder folder("stbflash-wizard");
   const std::string image = folder.Write("receiver.BiN", SampleImage());
   // Same block count, another block list: the worker asks whether to go on.
@@ -35,11 +37,19 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   window.SetFileDialog([&](const FileDialogRequest&) { return std::optional<std::string>(image); });
 
   bool answeredNo = false;
+  bool cancelWaited = false;
   bool timedOut = false;
   CBoxWatcher boxes([&](QMessageBox& box) {
+    // The question is the wizard's: a click on the wizard's Cancel meanwhile goes nowhere.
+    QWidget* cancel = window.Control(kBtnCancel);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      cancel->mapTo(&window, cancel->rect().center()));
+    cancelWaited = window.isVisible() && box.isVisible();
     if (QAbstractButton* no = box.button(QMessageBox::No)) {
+      // Later than a double click would come: a click of its own.
       QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {},
-                        no->mapTo(&box, no->rect().center()));
+                        no->mapTo(&box, no->rect().center()),
+                        QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
       answeredNo = !box.isVisible();
     }
   });
@@ -64,6 +74,7 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
       window.done(QDialog::Rejected);
     });
   });
+  EXPECT_TRUE(cancelWaited);
   EXPECT_TRUE(answeredNo);
   EXPECT_FALSE(timedOut);
   ASSERT_NE(ports.Simulator(), nullptr);

@@ -22,6 +22,10 @@ inline constexpr int kBmpSourceMain = 135;
 inline constexpr int kIdcStatic = -1;
 // The project line at the top of pages 2 and 3 carries id 0 on both.
 inline constexpr int kIdcProjectLine = 0;
+// Page 2's own lines beside the written ones: the file a finished dump wrote and its size, and
+// what a run the user declined to go on with sent (nothing).
+inline constexpr int kIdcDumpSummary = 1050;
+inline constexpr int kIdcRunDeclined = 1051;
 
 enum class ControlKind {
   Static,

@@ -27,6 +27,9 @@ struct FileDialogRequest {
   std::string_view filter;
   std::string_view defaultExtension;
   bool overwritePrompt = false;  // a save dialog asks before it replaces an existing file
+  // A name typed without an extension gets this one ("bin"), before the dialog asks about
+  // replacing a file; empty: names are taken as typed.
+  std::string_view appendedExtension;
 };
 
 // How the wizard ends.

@@ -19,9 +19,11 @@ bool CMyPropertyPage2::OnSetActive() {
   view.ShowControl(kIdcInfoCheck, false);
   view.SetText(kIdcLoadLabel, text::kUnloading);
   view.ShowControl(kIdcLoadLabel, false);
-  for (int id : {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcLoadProgress,
-                 kIdcLoadPercent, kIdcBurnWarning, kIdcTransferFailed})
+  for (int id :
+       {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcLoadProgress, kIdcLoadPercent,
+        kIdcBurnWarning, kIdcTransferFailed, kIdcRunDeclined, kIdcDumpSummary})
     view.ShowControl(id, false);
+  Sheet().m_RunView.BeginRun();
   // The handshake lock needs no preparing: it is an ordinary mutex, free between exchanges.
   Sheet().m_Sequence.BeginRun();
   // The worker starts once this activation has finished.

@@ -38,7 +38,8 @@ CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing
     : m_SourcePage(*this, ports),
       m_ProgressPage(*this),
       m_FlashPage(*this),
-      m_Sequence(*this, view),
+      m_RunView(view, *this),
+      m_Sequence(*this, m_RunView),
       m_View(view) {
   m_Run.SetTiming(timing);
   m_View.SetWindowTitle(text::kSheetCaption);

@@ -12,6 +12,7 @@
 #include "wizard/logic/flash_page.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/progress_page.h"
+#include "wizard/logic/run_view.h"
 #include "wizard/logic/sheet_view.h"
 #include "wizard/logic/source_page.h"
 
@@ -50,6 +51,9 @@ class CMyPropertySheet : public CUpgradeState {
   CMyPropertyPage1 m_SourcePage;
   CMyPropertyPage2 m_ProgressPage;
   CMyPropertyPage3 m_FlashPage;
+  // What the wizard adds to what its runs show (the reason with a box, the declined run, the
+  // dump's file); the runs draw through it.
+  CRunView m_RunView;
   // The sequence of the runs the pages start and lead on; the worker's calls reach the view
   // through it.
   CRunSequence m_Sequence;

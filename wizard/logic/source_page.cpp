@@ -10,6 +10,13 @@
 
 namespace stb::wizard {
 
+namespace {
+
+// The extension of a dump file named without one in the save dialog.
+constexpr std::string_view kDumpExtension = "bin";
+
+}  // namespace
+
 CMyPropertyPage1::CMyPropertyPage1(CMyPropertySheet& sheet, IPortCatalog& ports)
     : CPropertyPage(sheet, kDlgSource), m_Ports(ports) {}
 
@@ -22,6 +29,8 @@ void CMyPropertyPage1::OnInitDialog() {
 }
 
 bool CMyPropertyPage1::OnSetActive() {
+  // Back on page 1, the reason of the run before explains nothing that comes next.
+  Sheet().m_Failure.Clear();
   IPageView& view = View();
   view.EnableButton(kBtnBack, false);
   view.EnableButton(kBtnNext, true);
@@ -96,6 +105,8 @@ void CMyPropertyPage1::OnBrowse() {
   request.filter = text::kFileFilter;
   request.defaultExtension = text::kDefaultExtension;
   request.overwritePrompt = true;
+  // A dump saved as "flash" would be hidden later by the open dialog's "*.BiN" filter.
+  if (request.kind == FileDialogKind::Save) request.appendedExtension = kDumpExtension;
   const std::optional<std::string> path = View().ChooseFile(request);
   if (!path) return;
 

@@ -14,6 +14,16 @@ inline constexpr std::string_view kUpgradeModeLabel = "Оновлення";
 inline constexpr std::string_view kDumpModeLabel = "Вивантаження";
 inline constexpr std::string_view kBrowseLabel = "...";
 
+// Page 2 after the user declined to go on (the block list question answered No): nothing was
+// sent, so the run did not fail.
+inline constexpr std::string_view kRunDeclined =
+    "Оновлення не розпочато: нічого не передано.\n\nКлацніть \"Назад\", щоб змінити вибір.";
+// Page 2 after a finished dump: the file and its size (+ path, size in bytes, size in KiB).
+inline constexpr std::string_view kDumpSavedTo = "Збережено у файл:\n";
+inline constexpr std::string_view kDumpSize = "Розмір: ";
+inline constexpr std::string_view kDumpBytes = " байт";
+inline constexpr std::string_view kDumpKiB = " КіБ";
+
 // The last entry of the port list on Linux: a receiver simulated inside the program.
 inline constexpr std::string_view kSimulatedReceiver = "Simulated receiver";
 

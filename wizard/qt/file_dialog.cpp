@@ -34,8 +34,7 @@ QStringList QtNameFilters(std::string_view filter) {
   return filters;
 }
 
-std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
-  QFileDialog dialog(parent);
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
   const bool open = request.kind == FileDialogKind::Open;
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -44,7 +43,16 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
   // The default extension "*.txt" is not appended: a flash dump is no text file, and the value
-  // is a pattern rather than an extension.
+  // is a pattern rather than an extension. A name without extension gets the one asked for.
+  if (!request.appendedExtension.empty())
+    dialog.setDefaultSuffix(
+        QString::fromUtf8(request.appendedExtension.data(),
+                          static_cast<qsizetype>(request.appendedExtension.size())));
+}
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
+  QFileDialog dialog(parent);
+  ConfigureFileDialog(dialog, request);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst().toStdString();
 }

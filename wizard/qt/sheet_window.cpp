@@ -251,13 +251,12 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   const bool ownedByApplication = owner == BoxOwner::Application;
   const QString title = ownedByApplication ? m_strAppTitle : ToQString(caption);
 
-  // A box of the application has no owner window: the wizard stays usable beside it, so its
-  // Cancel can still end the run. A box of the sheet or a page keeps its window waiting.
+  // Every box belongs to the wizard, the application's too (with the application's title): centred
+  // on it and keeping it waiting until answered, it never hides behind the wizard.
   QPointer<QMessageBox> box =
       new QMessageBox(icon, title, ToQString(text),
-                      question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                      ownedByApplication ? nullptr : this);
-  box->setWindowModality(ownedByApplication ? Qt::NonModal : Qt::WindowModal);
+                      question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, this);
+  box->setWindowModality(Qt::WindowModal);
   box->setTextFormat(Qt::PlainText);
   QEventLoop answered;
   connect(box, &QMessageBox::finished, &answered, &QEventLoop::quit);

@@ -12,6 +12,10 @@
 
 namespace stb::wizard {
 
+// The base units the dialogs and their pictures were made for, at 96 DPI.
+inline constexpr int kDesignUnitX = 7;
+inline constexpr int kDesignUnitY = 13;
+
 struct DialogFont {
   std::wstring face;
   int points = 8;

@@ -1,5 +1,7 @@
 #include "wizard/win32/dpi.h"
 
+#include "wizard/win32/dialog_font.h"
+
 namespace stb::wizard {
 
 UINT WindowDpi(HWND window) {
@@ -19,6 +21,11 @@ UINT WindowDpi(HWND window) {
 
 int ScaleToDpi(int pixels, UINT dpi) {
   return ::MulDiv(pixels, static_cast<int>(dpi), static_cast<int>(kStandardDpi));
+}
+
+SIZE ScaleToBaseUnits(SIZE picture, SIZE units) {
+  return {::MulDiv(picture.cx, units.cx, kDesignUnitX),
+          ::MulDiv(picture.cy, units.cy, kDesignUnitY)};
 }
 
 }  // namespace stb::wizard

@@ -48,8 +48,9 @@ std::optional<std::string> RunFileDialog(HWND owner, const FileDialogRequest& re
   dialog.lpstrFile = path.data();
   dialog.nMaxFile = kPathCapacity;
   // The written default extension "*.txt" is a pattern, not an extension: appended it would turn
-  // "flash" into "flash.*.t". A name is taken as typed.
-  dialog.lpstrDefExt = nullptr;
+  // "flash" into "flash.*.t". A name without extension gets the one asked for, else none.
+  const std::wstring extension = WideFromUtf8(request.appendedExtension);
+  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
                  (request.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
   const bool open = request.kind == FileDialogKind::Open;

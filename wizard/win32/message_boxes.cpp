@@ -1,5 +1,7 @@
 #include "wizard/win32/message_boxes.h"
 
+#include <algorithm>
+
 namespace stb::wizard {
 
 namespace {
@@ -12,14 +14,40 @@ bool IsDialogWindow(HWND window) {
   return ::GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770";
 }
 
+// Centres a box on the window that owns it, kept on that window's monitor.
+void CentreOnOwner(HWND box, HWND owner) {
+  const HWND frame = ::GetAncestor(owner, GA_ROOT);
+  RECT around{};
+  RECT size{};
+  if (frame == nullptr || !::GetWindowRect(frame, &around) || !::GetWindowRect(box, &size)) return;
+  const int width = size.right - size.left;
+  const int height = size.bottom - size.top;
+  int x = (around.left + around.right - width) / 2;
+  int y = (around.top + around.bottom - height) / 2;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoW(::MonitorFromWindow(frame, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - width));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - height));
+  }
+  ::SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 LRESULT CALLBACK CMessageBoxes::WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
-  // The first dialog window created during a box's call is that box; its buttons come after it.
-  if (code == HCBT_CREATEWND && t_pOpen != nullptr && !t_pOpen->empty()) {
+  if (t_pOpen != nullptr && !t_pOpen->empty()) {
     const auto window = reinterpret_cast<HWND>(wParam);
     OpenBox& box = t_pOpen->back();
-    if (box.window == nullptr && IsDialogWindow(window)) box.window = window;
+    // The first dialog window created during a box's call is that box; its buttons come after it.
+    if (code == HCBT_CREATEWND && box.window == nullptr && IsDialogWindow(window))
+      box.window = window;
+    // Laid out by then, it is moved over its owner before it is first shown.
+    if (code == HCBT_ACTIVATE && window == box.window && !box.placed) {
+      box.placed = true;
+      if (box.request.owner != nullptr) CentreOnOwner(window, box.request.owner);
+    }
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -1,6 +1,7 @@
 // The wizard's message boxes: MessageBoxW with the owner, caption, icon and buttons asked for,
-// watched by a hook on this thread while it is open, so that it can be closed when the wizard is
-// cancelled, and read and answered by the screenshot mode and the tests.
+// centred on the owner's window (MessageBoxW centres on the screen), and watched by a hook on this
+// thread while it is open, so that it can be closed when the wizard is cancelled, and read and
+// answered by the screenshot mode and the tests.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,7 @@ struct BoxRequest {
 struct OpenBox {
   HWND window = nullptr;  // the box, once it exists
   BoxRequest request;
+  bool placed = false;  // centred on its owner
 };
 
 class CMessageBoxes {

@@ -139,6 +139,15 @@ HWND CSheetWindow::WindowOf(Window window) const {
   return nullptr;
 }
 
+SIZE CSheetWindow::PictureSize(int pageIndex, int bitmapId) {
+  const HWND page = PageHandle(pageIndex);
+  const Picture* picture = PictureFor(bitmapId);
+  if (page == nullptr || picture == nullptr) return {0, 0};
+  RECT units{0, 0, 4, 8};
+  ::MapDialogRect(page, &units);
+  return ScaleToBaseUnits({picture->width, picture->height}, {units.right, units.bottom});
+}
+
 SIZE CSheetWindow::BaseUnits() const {
   RECT units{0, 0, 4, 8};
   ::MapDialogRect(m_hSheet, &units);
@@ -279,18 +288,15 @@ void CSheetWindow::PaintBackgrounds() {
     RECT client{};
     ::GetClientRect(page.handle, &client);
     Picture canvas = Picture::Filled(client.right, client.bottom, SystemPixel(COLOR_BTNFACE));
-    const UINT dpi = WindowDpi(page.handle);
-    // In the order of the dialog, at their own size for the monitor's DPI: later ones lie above.
+    // In the order of the dialog, at their size in dialog units: later ones lie above.
     for (const ControlTemplate& control : page.dialog->controls) {
       if (control.kind != ControlKind::Image) continue;
       const Picture* picture = PictureFor(control.bitmap);
       if (picture == nullptr) continue;
       RECT at{control.rect.x, control.rect.y, control.rect.x, control.rect.y};
       ::MapDialogRect(page.handle, &at);
-      Compose(
-          canvas,
-          ScalePicture(*picture, ScaleToDpi(picture->width, dpi), ScaleToDpi(picture->height, dpi)),
-          at.left, at.top);
+      const SIZE size = PictureSize(page.index, control.bitmap);
+      Compose(canvas, ScalePicture(*picture, size.cx, size.cy), at.left, at.top);
     }
     page.background = PictureBitmap(canvas);
     if (page.background != nullptr) page.brush = ::CreatePatternBrush(page.background);
@@ -386,8 +392,9 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
       request.owner = m_Pages[0].handle;
       break;
     case BoxOwner::Application:
-      // No owner: the wizard stays usable beside the box, so its Cancel can still end the run.
-      request.owner = nullptr;
+      // The application's box belongs to the wizard too (with the application's title): owned,
+      // it keeps the wizard waiting and never hides behind it.
+      request.owner = m_hSheet;
       break;
   }
   request.text = Wide(text);

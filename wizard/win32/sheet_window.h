@@ -54,6 +54,8 @@ class CSheetWindow final : public IPageView {
   // The dialog font as created, and the base units it gives (pixels per 4 x 8 dialog units).
   const DialogFont& Font() const { return m_Font; }
   SIZE BaseUnits() const;
+  // The size a page draws a picture at: its size in dialog units, at the page's base units.
+  SIZE PictureSize(int pageIndex, int bitmapId);
 
   // IWizardView.
   void ShowControl(int id, bool show) override;

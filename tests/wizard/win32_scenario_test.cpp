@@ -1,5 +1,6 @@
-// The Windows wizard hands over between the worker and its windows by real window messages: the
-// window the message names, both parameters 0, posted.
+// What only the Windows wizard has: the hand-over between the worker and its windows by real
+// window messages (the window the message names, both parameters 0, posted), and the frame of the
+// default button.
 #include <windows.h>
 
 #include <map>
@@ -11,6 +12,7 @@
 #include "base/worker.h"
 #include "tests/wizard/scenario_wizard.h"
 #include "tests/wizard/win32_message_log.h"
+#include "tests/wizard/win32_scenario_window.h"
 
 namespace stb::wizard::test {
 namespace {
@@ -50,6 +52,26 @@ TEST(Win32Wizard, HandsOverByPostedWindowMessages) {
   EXPECT_EQ(::GetParent(page2), sheet);
   EXPECT_EQ(::GetParent(page3), sheet);
   EXPECT_NE(page2, page3);
+}
+
+TEST(Win32Wizard, NextKeepsTheDefaultFrameWhileARunDisablesIt) {
+  ScenarioOptions options;
+  options.receiver.paced = true;
+  options.image = LongImage();
+  ScenarioWizard wizard(options);
+  CSheetWindow& window = Win32Window(wizard);
+  wizard.ChooseUpgrade(0);
+  ASSERT_TRUE(wizard.Click(kBtnNext));
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Progress(kIdcLoadProgress) >= 5; }, 60s));
+  const auto style = [&](int id) {
+    return ::GetWindowLongPtrW(window.Control(id), GWL_STYLE) & BS_TYPEMASK;
+  };
+  // Only Cancel is enabled, but the frame of the button Enter means stays on Next.
+  EXPECT_EQ(LOWORD(::SendMessageW(window.Handle(), DM_GETDEFID, 0, 0)), kBtnNext);
+  EXPECT_EQ(style(kBtnNext), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(style(kBtnCancel), BS_PUSHBUTTON);
+  EXPECT_NE(::GetFocus(), window.Control(kBtnCancel));
+  ASSERT_TRUE(wizard.Click(kBtnCancel));
 }
 
 }  // namespace
