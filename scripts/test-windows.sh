@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build, tested from Linux under wine (the `windows` stage of scripts/test.sh):
-#  1. the core's unit tests as .exe programs, and the serial port's contract suite on the Win32
+#  1. the core's unit tests as .exe programs, the serial port's contract suite on the Win32
 #     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
-#     tests/serial/null_modem, mapped to COM5 and COM6);
+#     tests/serial/null_modem, mapped to COM5 and COM6), and the wizard's renderer and its own
+#     simulated receiver (an upgrade and a dump, no COM port);
 #  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
-#     the Linux stbflash doing the same;
+#     the Linux stbflash doing the same; then the same against its own simulated receiver
+#     (--port sim, its flash kept in a file);
 #  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
 #  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver;
 #  5. the wizard, stbflash-wizard.exe, against simulated receivers on COM9 to COM12: upgrades
@@ -168,6 +170,16 @@ for job in upgrade dump; do
   done
 done
 check "both receivers hold the same flash" cmp "$work/windows-flash.bin" "$work/linux-flash.bin"
+
+echo "== stbflash.exe against its own simulated receiver (--port sim: no COM port, no stbsim)"
+check "stbflash.exe upgrade --port sim --sim-flash FILE" \
+  run_exe "$win/cli/stbflash.exe" upgrade --port sim --sim-flash "$work/sim-flash.bin" \
+  --type allcode "$work/sample.bin"
+check "stbflash.exe dump --port sim --sim-flash FILE (the flash kept from the upgrade)" \
+  run_exe "$win/cli/stbflash.exe" dump --port sim --sim-flash "$work/sim-flash.bin" "$work/sim-dump.bin"
+check "the dump equals the simulated receiver's flash file" cmp "$work/sim-dump.bin" "$work/sim-flash.bin"
+check "stbflash.exe verify: the simulated receiver holds every block sent" \
+  run_exe "$win/cli/stbflash.exe" verify "$work/sample.bin" "$work/sim-dump.bin"
 
 echo "== Ctrl-C while the blocks are being loaded"
 # Wine turns SIGINT to a console program into its Ctrl-C event.

@@ -63,6 +63,7 @@ class SimulatorPorts final : public IPortCatalog {
  public:
   explicit SimulatorPorts(const sim::SimReceiver& receiver) : m_receiver(receiver) {}
   std::vector<std::string> Names() override { return {"simulated"}; }
+  std::string PortOf(int) override { return "simulated"; }
   std::string DeviceFor(int) override { return m_receiver.DevicePath(); }
 
  private:

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/native_file.h"
 #include "base/ui_ids.h"
 #include "base/utf16_win32.h"
 #include "image/image_builder.h"
+#include "sim/sim_receiver.h"
 #include "wizard/logic/com_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
+#include "wizard/sim/simulated_port_catalog.h"
 #include "wizard/win32/event_wait.h"
 #include "wizard/win32/win32_front_end.h"
 #include "wizard/win32/window_text.h"
@@ -48,7 +51,11 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 Win32Wizard::Win32Wizard(std::vector<std::uint8_t> image, Timing timing) {
   m_Folder.Write("receiver.BiN", image);
-  m_pPorts = std::make_unique<CComPortCatalog>();
+  m_pMachinePorts = std::make_unique<CComPortCatalog>();
+  sim::SimConfig simulator;
+  simulator.flashSize = 256 * 1024;
+  simulator.flashPath = Utf8FromPath(SimulatedFlash());
+  m_pPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, simulator);
   m_pFrontEnd = std::make_unique<CWin32FrontEnd>();
   m_pFrontEnd->SetApplicationTitle(Utf8FromWide(kAppTitle));
   m_pFrontEnd->Window().SetFileDialog([this](const FileDialogRequest& request) {
@@ -74,10 +81,12 @@ Win32Wizard::~Win32Wizard() {
   m_pBoxes.reset();
   m_pFrontEnd.reset();
   m_pPorts.reset();
+  m_pMachinePorts.reset();
 }
 
 CSheetWindow& Win32Wizard::Window() { return m_pFrontEnd->Window(); }
 CMyPropertySheet& Win32Wizard::Sheet() { return *m_pSheet; }
+sim::SimReceiver* Win32Wizard::Simulator() { return m_pPorts->Simulator(); }
 std::string Win32Wizard::ImagePath() const { return m_Folder.Path("receiver.BiN"); }
 
 void Win32Wizard::Click(int id) { ClickButton(m_pFrontEnd->Window().Control(id)); }

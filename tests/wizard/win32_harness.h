@@ -1,8 +1,8 @@
 // The whole Windows wizard for tests, under wine with a display: the real windows, the page logic,
-// the Windows port list, and the user's hands as messages to those windows (button clicks, typed
-// text, list choices), with answers to file dialogs and message boxes. The receivers are
-// simulated receivers (stbsim) on COM ports that scripts/test-windows.sh sets up and names in the
-// environment.
+// the Windows port list with the simulated receiver last, and the user's hands as messages to
+// those windows (button clicks, typed text, list choices), with answers to file dialogs and message
+// boxes. The receivers are the wizard's own simulated receiver and simulated receivers (stbsim) on
+// COM ports that scripts/test-windows.sh sets up and names in the environment.
 #pragma once
 
 #include <windows.h>
@@ -22,8 +22,13 @@
 #include "wizard/logic/page_view.h"
 #include "wizard/win32/message_boxes.h"
 
+namespace stb::sim {
+class SimReceiver;
+}
+
 namespace stb::wizard {
 class CComPortCatalog;
+class CSimulatedPortCatalog;
 class CMyPropertySheet;
 class CSheetWindow;
 class CWin32FrontEnd;
@@ -71,6 +76,10 @@ class Win32Wizard {
 
   CSheetWindow& Window();
   CMyPropertySheet& Sheet();
+  // The receiver of the port list's last entry, once the wizard has started it. Its flash, 256 KiB
+  // erased at first, is kept in the folder (SimulatedFlash()).
+  sim::SimReceiver* Simulator();
+  std::filesystem::path SimulatedFlash() const { return Folder() / "simulated-flash.bin"; }
   const std::filesystem::path& Folder() const { return m_Folder.Root(); }
   std::string ImagePath() const;
 
@@ -78,7 +87,8 @@ class Win32Wizard {
   void Click(int id);
   void TypePath(const std::string& path);
   void ChooseListEntry(int id, int index);
-  // Picks the port list's entry that names port ("COM9"); false when there is none.
+  // Picks the port list's entry that names port ("COM9", "Simulated receiver"); false when there
+  // is none.
   bool ChoosePort(const std::string& port);
   // Page 1 in upgrade mode with the harness's image, the port and a type chosen.
   bool ChooseUpgrade(const std::string& port, int type);
@@ -112,7 +122,8 @@ class Win32Wizard {
   void OnBox(const OpenBox& box);
 
   stb::test::TempFolder m_Folder{"stbflash-wizard-win32"};
-  std::unique_ptr<CComPortCatalog> m_pPorts;
+  std::unique_ptr<CComPortCatalog> m_pMachinePorts;
+  std::unique_ptr<CSimulatedPortCatalog> m_pPorts;
   std::unique_ptr<CWin32FrontEnd> m_pFrontEnd;
   std::unique_ptr<CMyPropertySheet> m_pSheet;
   std::unique_ptr<CBoxWatcher> m_pBoxes;

@@ -12,11 +12,12 @@
 
 #include "base/ui_ids.h"
 #include "sim/sim_receiver.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
 #include "wizard/qt/sheet_window.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace stb::wizard::test {
 
@@ -30,8 +31,8 @@ WizardHarness::WizardHarness(HarnessOptions options) {
   std::ofstream(ImagePath(), std::ios::binary)
       .write(reinterpret_cast<const char*>(options.image.data()),
              static_cast<std::streamsize>(options.image.size()));
-  m_pPorts = std::make_unique<CPosixPortCatalog>(options.receiver,
-                                                 [ports = options.ports] { return ports; });
+  m_pMachinePorts = std::make_unique<CDevicePortCatalog>([ports = options.ports] { return ports; });
+  m_pPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, options.receiver);
   m_pFrontEnd = std::make_unique<CQtFrontEnd>();
   m_pFrontEnd->SetApplicationTitle(kAppTitle);
   m_pFrontEnd->Window().SetFileDialog([this](const FileDialogRequest& request) {
@@ -54,6 +55,7 @@ WizardHarness::~WizardHarness() {
   m_pBoxes.reset();
   m_pFrontEnd.reset();
   m_pPorts.reset();
+  m_pMachinePorts.reset();
 }
 
 CSheetWindow& WizardHarness::Window() { return m_pFrontEnd->Window(); }

@@ -25,8 +25,9 @@ class SimReceiver;
 }
 
 namespace stb::wizard {
+class CDevicePortCatalog;
 class CMyPropertySheet;
-class CPosixPortCatalog;
+class CSimulatedPortCatalog;
 class CQtFrontEnd;
 class CSheetWindow;
 class CBoxWatcher;
@@ -105,7 +106,8 @@ class WizardHarness {
   void OnBox(QMessageBox& box);
 
   stb::test::TempFolder m_Folder{"stbflash-wizard"};
-  std::unique_ptr<CPosixPortCatalog> m_pPorts;
+  std::unique_ptr<CDevicePortCatalog> m_pMachinePorts;
+  std::unique_ptr<CSimulatedPortCatalog> m_pPorts;
   std::unique_ptr<CQtFrontEnd> m_pFrontEnd;
   std::unique_ptr<CMyPropertySheet> m_pSheet;
   std::unique_ptr<CBoxWatcher> m_pBoxes;

@@ -28,6 +28,12 @@ std::vector<std::string> CComPortCatalog::Names() {
   return names;
 }
 
+std::string CComPortCatalog::PortOf(int index) {
+  if (index < 0) return {};
+  if (index < kNumberedPorts) return ComPortName(index + 1);
+  return DeviceFor(index);
+}
+
 std::string CComPortCatalog::DeviceFor(int index) {
   if (index < kNumberedPorts) return {};
   const auto higher = static_cast<std::size_t>(index - kNumberedPorts);

@@ -19,6 +19,8 @@ class CComPortCatalog final : public IPortCatalog {
 
   // Lists the ports again.
   std::vector<std::string> Names() override;
+  // The COM name.
+  std::string PortOf(int index) override;
   // Empty for the first eight (opened by number), the COM name for a higher port.
   std::string DeviceFor(int index) override;
 

@@ -15,9 +15,10 @@
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
-#include "wizard/posix/posix_port_catalog.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace stb::wizard {
 
@@ -161,7 +162,8 @@ int RunScreenshotTour(CWizardApp& app, const std::string& folder) {
   receiver.paced = true;
   receiver.keepWireInMemory = false;
   // Only the simulated receiver is listed, so the pictures show no machine's own ports.
-  CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
+  CDevicePortCatalog machine([] { return std::vector<SerialPortEntry>{}; });
+  CSimulatedPortCatalog ports(machine, receiver);
 
   CQtFrontEnd frontEnd;
   frontEnd.Window().SetFileDialog(
