@@ -49,12 +49,14 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Win32Wizard::Win32Wizard(std::vector<std::uint8_t> image, Timing timing) {
+Win32Wizard::Win32Wizard(std::vector<std::uint8_t> image, Timing timing,
+                         sim::SimFaults simulatorFaults) {
   m_Folder.Write("receiver.BiN", image);
   m_pMachinePorts = std::make_unique<CComPortCatalog>();
   sim::SimConfig simulator;
   simulator.flashSize = 256 * 1024;
   simulator.flashPath = Utf8FromPath(SimulatedFlash());
+  simulator.faults = std::move(simulatorFaults);
   m_pPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, simulator);
   m_pFrontEnd = std::make_unique<CWin32FrontEnd>();
   m_pFrontEnd->SetApplicationTitle(Utf8FromWide(kAppTitle));

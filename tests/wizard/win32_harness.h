@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/run_control.h"
+#include "sim/sim_config.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/page_view.h"
@@ -68,8 +69,9 @@ struct SeenBox {
 
 class Win32Wizard {
  public:
+  // simulatorFaults: what the simulated receiver gets wrong on purpose.
   explicit Win32Wizard(std::vector<std::uint8_t> image = SampleImage(),
-                       Timing timing = FastTiming());
+                       Timing timing = FastTiming(), sim::SimFaults simulatorFaults = {});
   ~Win32Wizard();
   Win32Wizard(const Win32Wizard&) = delete;
   Win32Wizard& operator=(const Win32Wizard&) = delete;

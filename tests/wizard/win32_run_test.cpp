@@ -9,6 +9,7 @@
 #include "base/utf16_win32.h"
 #include "base/worker.h"
 #include "tests/wizard/win32_harness.h"
+#include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/win32/event_wait.h"
 #include "wizard/win32/sheet_window.h"
@@ -70,8 +71,10 @@ class FlashPageWatch {
         m_Wizard.Text(kIdcBurnPercent) != "100%" || m_Wizard.Progress(kIdcBurnProgress) != 100 ||
         m_Wizard.Shown(kIdcBurnFailed))
       m_Problems.push_back("the success is not shown as written");
-    if (ButtonsOf(m_Wizard) != Buttons{false, true, true, false})
-      m_Problems.push_back("after the burn Next and Finish alone are not enabled");
+    if (ButtonsOf(m_Wizard) != Buttons{false, false, false, false})
+      m_Problems.push_back("a button is enabled during the pause after the burn");
+    if (!m_Wizard.Shown(kIdcPauseStatus))
+      m_Problems.push_back("the pause after the burn shows no status line");
     // The pause takes no input: a click on Finish changes nothing.
     m_Wizard.Click(kBtnFinish);
     if (m_Wizard.Result()) m_Problems.push_back("Finish was taken during the pause");

@@ -14,6 +14,7 @@
 #include "image/image_builder.h"
 #include "sim/sim_receiver.h"
 #include "tests/wizard/wizard_harness.h"
+#include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/sheet_window.h"
@@ -55,14 +56,16 @@ TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {
   WizardHarness wizard;
   ChooseUpgrade(wizard, 0);
   // After the burn the wizard reboots the receiver and pauses on page 3 in an event loop of its
-  // own: a watch looks at the page then, and tries to press Finish the way a user would.
+  // own, every button disabled and a status line on view: a watch looks at the page then, and
+  // tries to press Finish the way a user would.
   bool sawSuccess = false;
   CStateWatch flashDone([&] { return wizard.Page() == 2 && wizard.Window().Frozen(); },
                         [&] {
                           sawSuccess = wizard.Text(kIdcBurnSucceeded) == Q(st::kBurnSucceeded) &&
                                        wizard.Progress(kIdcBurnProgress) == 100 &&
                                        !wizard.Shown(kIdcBurnFailed) &&
-                                       wizard.Enabled(kBtnFinish) && wizard.Enabled(kBtnNext);
+                                       wizard.Shown(kIdcPauseStatus) &&
+                                       !wizard.Enabled(kBtnFinish) && !wizard.Enabled(kBtnNext);
                           QTest::mouseClick(wizard.Window().Control(kBtnFinish), Qt::LeftButton);
                         });
   wizard.Click(kBtnNext);

@@ -22,6 +22,10 @@ inline constexpr int kBmpSourceMain = 135;
 inline constexpr int kIdcStatic = -1;
 // The project line at the top of pages 2 and 3 carries id 0 on both.
 inline constexpr int kIdcProjectLine = 0;
+// The wizard's own lines beside the written texts: the hint under page 2's port check when the
+// receiver does not answer, and page 3's status line during the pause after a reboot.
+inline constexpr int kIdcPortHint = 1051;
+inline constexpr int kIdcPauseStatus = 1052;
 
 enum class ControlKind {
   Static,

@@ -38,7 +38,8 @@ CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing
     : m_SourcePage(*this, ports),
       m_ProgressPage(*this),
       m_FlashPage(*this),
-      m_Sequence(*this, view),
+      m_PortCheckWatch(view),
+      m_Sequence(*this, view, &m_PortCheckWatch),
       m_View(view) {
   m_Run.SetTiming(timing);
   m_View.SetWindowTitle(text::kSheetCaption);
@@ -51,6 +52,12 @@ CMyPropertySheet::~CMyPropertySheet() {
     m_View.ReleaseWorkerCalls();
     m_Sequence.EndWorker();
   }
+}
+
+void CMyPropertySheet::Every(std::chrono::milliseconds every, std::function<bool()> tick) {
+  m_View.Repeat(every, [alive = std::weak_ptr<bool>(m_pAlive), tick = std::move(tick)] {
+    return !alive.expired() && tick();
+  });
 }
 
 void CMyPropertySheet::Open() {

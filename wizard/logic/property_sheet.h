@@ -3,6 +3,9 @@
 // user-interface thread and reaches the window system only through its view (ISheetView).
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "state/upgrade_state.h"
 #include "wizard/logic/flash_page.h"
 #include "wizard/logic/port_catalog.h"
+#include "wizard/logic/port_check_watch.h"
 #include "wizard/logic/progress_page.h"
 #include "wizard/logic/sheet_view.h"
 #include "wizard/logic/source_page.h"
@@ -47,9 +51,15 @@ class CMyPropertySheet : public CUpgradeState {
 
   IPageView& PageView() { return m_View; }
 
+  // Calls tick every `every` on the user-interface thread while it returns true, for as long as
+  // the sheet lives.
+  void Every(std::chrono::milliseconds every, std::function<bool()> tick);
+
   CMyPropertyPage1 m_SourcePage;
   CMyPropertyPage2 m_ProgressPage;
   CMyPropertyPage3 m_FlashPage;
+  // How long the port check of the run has gone on; it hears of the phases from the sequence.
+  CPortCheckWatch m_PortCheckWatch;
   // The sequence of the runs the pages start and lead on; the worker's calls reach the view
   // through it.
   CRunSequence m_Sequence;
@@ -68,6 +78,8 @@ class CMyPropertySheet : public CUpgradeState {
   void EndWizard(WizardResult result);
 
   ISheetView& m_View;
+  // Ticks of Every hold it weakly: a tick that comes after the sheet has gone does nothing.
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   int m_nActive = -1;
   std::optional<WizardResult> m_Result;
 };

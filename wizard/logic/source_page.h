@@ -23,6 +23,8 @@ class CMyPropertyPage1 final : public CPropertyPage {
   void OnUpgradeMode();
   void OnDumpMode();
   void ShowTypeControls(int show);
+  // The port list's entry the last run was started with, as the list showed it.
+  const std::string& ChosenPortName() const { return m_strChosenPort; }
 
  private:
   CSourceSettings& Settings();
@@ -36,6 +38,8 @@ class CMyPropertyPage1 final : public CPropertyPage {
   void TakePortChoice();
 
   IPortCatalog& m_Ports;
+  std::vector<std::string> m_PortNames;  // the port list's entries as shown
+  std::string m_strChosenPort;
 };
 
 }  // namespace stb::wizard

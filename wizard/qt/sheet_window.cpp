@@ -297,6 +297,18 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   qApp->removeEventFilter(&blocker);
 }
 
+void CSheetWindow::Repeat(std::chrono::milliseconds every, std::function<bool()> tick) {
+  auto* timer = new QTimer(this);
+  // Each tick on its time: a countdown must not show a second twice.
+  timer->setTimerType(Qt::PreciseTimer);
+  connect(timer, &QTimer::timeout, this, [timer, tick = std::move(tick)] {
+    if (!timer->isActive() || tick()) return;
+    timer->stop();
+    timer->deleteLater();
+  });
+  timer->start(every);
+}
+
 void CSheetWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   reject();
