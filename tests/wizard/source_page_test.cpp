@@ -9,6 +9,7 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
+#include "serial/port_list.h"
 #include "tests/wizard/wizard_harness.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
@@ -264,6 +265,34 @@ TEST(SourcePage, EveryRefreshKeepsThePortPickedAndShowsTheOtherStoredSettings) {
 
 namespace stb::wizard::test {
 namespace {
+
+TEST(SourcePage, ThePortListFollowsThePortsKeepingTheChosenOne) {
+  WizardHarness wizard(TwoPorts());
+  const QString simulated = Q(text::kSimulatedReceiver);
+  wizard.ChooseListEntry(kIdcPortList, 1);  // /dev/ttyS0
+  // An adapter plugged in before it: the choice moves with its port.
+  wizard.SetMachinePorts(
+      {{"/dev/ttyACM0", "usb-modem"}, {"/dev/ttyUSB0", "usb-adapter"}, {"/dev/ttyS0", ""}});
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.ListEntries(kIdcPortList).size() == 4; }));
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList),
+            (QStringList{"/dev/ttyACM0 (usb-modem)", "/dev/ttyUSB0 (usb-adapter)", "/dev/ttyS0",
+                         simulated}));
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 2);
+  // Back from page 2 the page shows the port as its settings keep it.
+  EXPECT_EQ(wizard.Sheet().m_Page1.m_nPort, 2);
+
+  // The chosen port gone: no port is chosen, rather than another receiver's.
+  wizard.SetMachinePorts({{"/dev/ttyACM0", "usb-modem"}});
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.ListEntries(kIdcPortList).size() == 2; }));
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), -1);
+
+  // The simulated receiver stays chosen whatever comes and goes.
+  wizard.ChooseListEntry(kIdcPortList, 1);
+  wizard.SetMachinePorts({});
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.ListEntries(kIdcPortList).size() == 1; }));
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 0);
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList), QStringList{simulated});
+}
 
 TEST(SourcePage, EscapeActsAsCancel) {
   WizardHarness wizard;

@@ -52,7 +52,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 Win32Wizard::Win32Wizard(std::vector<std::uint8_t> image, Timing timing,
                          sim::SimFaults simulatorFaults) {
   m_Folder.Write("receiver.BiN", image);
-  m_pMachinePorts = std::make_unique<CComPortCatalog>();
+  m_pMachinePorts = std::make_unique<CComPortCatalog>(
+      [this] { return m_MachinePortList ? *m_MachinePortList : ListSerialPorts(); });
   sim::SimConfig simulator;
   simulator.flashSize = 256 * 1024;
   simulator.flashPath = Utf8FromPath(SimulatedFlash());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/run_control.h"
+#include "serial/port_list.h"
 #include "sim/sim_config.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wizard/wizard_samples.h"
@@ -89,6 +90,9 @@ class Win32Wizard {
   void Click(int id);
   void TypePath(const std::string& path);
   void ChooseListEntry(int id, int index);
+  // From now on the machine's ports are these (at first: the ports Windows lists). The list shows
+  // them once the wizard hears of a device change.
+  void SetMachinePorts(std::vector<SerialPortEntry> ports) { m_MachinePortList = std::move(ports); }
   // Picks the port list's entry that names port ("COM9", "Simulated receiver"); false when there
   // is none.
   bool ChoosePort(const std::string& port);
@@ -124,6 +128,7 @@ class Win32Wizard {
   void OnBox(const OpenBox& box);
 
   stb::test::TempFolder m_Folder{"stbflash-wizard-win32"};
+  std::optional<std::vector<SerialPortEntry>> m_MachinePortList;
   std::unique_ptr<CComPortCatalog> m_pMachinePorts;
   std::unique_ptr<CSimulatedPortCatalog> m_pPorts;
   std::unique_ptr<CWin32FrontEnd> m_pFrontEnd;

@@ -1,6 +1,9 @@
 // The Windows wizard while the technician waits, on its own simulated receiver: the pause after a
-// reboot says what comes and takes no click, a silent receiver gets a hint under the port check.
+// reboot says what comes and takes no click, a silent receiver gets a hint under the port check;
+// and the port list follows the device changes Windows announces, keeping the chosen port.
 #include <windows.h>
+
+#include <dbt.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,48 @@ TEST(Win32WizardWaits, ASilentReceiverGetsAHintUnderThePortCheck) {
   EXPECT_FALSE(wizard.Shown(kIdcPortCheckDone));
   wizard.Click(kBtnCancel);
   EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
+}
+
+// Windows announces a port that comes or goes to every top-level window.
+void AnnouncePortChange(Win32Wizard& wizard, WPARAM event) {
+  DEV_BROADCAST_HDR header{};
+  header.dbch_size = sizeof header;
+  header.dbch_devicetype = DBT_DEVTYP_PORT;
+  ::SendMessageW(wizard.Window().Handle(), WM_DEVICECHANGE, event,
+                 reinterpret_cast<LPARAM>(&header));
+}
+
+TEST(Win32WizardPorts, TheListFollowsTheDevicesKeepingTheChosenPort) {
+  Win32Wizard wizard;
+  wizard.SetMachinePorts(
+      {{"COM3", "USB-SERIAL CH340 (COM3)"}, {"COM12", "Prolific USB-to-Serial Comm Port (COM12)"}});
+  AnnouncePortChange(wizard, DBT_DEVICEARRIVAL);
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList),
+            (std::vector<std::string>{"COM1", "COM2", "USB-SERIAL CH340 (COM3)", "COM4", "COM5",
+                                      "COM6", "COM7", "COM8",
+                                      "Prolific USB-to-Serial Comm Port (COM12)", kSimulated}));
+  ASSERT_TRUE(wizard.ChoosePort("COM12"));
+
+  // Another adapter before it: the choice moves with its port.
+  wizard.SetMachinePorts({{"COM3", "USB-SERIAL CH340 (COM3)"},
+                          {"COM10", "FTDI (COM10)"},
+                          {"COM12", "Prolific USB-to-Serial Comm Port (COM12)"}});
+  AnnouncePortChange(wizard, DBT_DEVICEARRIVAL);
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 9);
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList)[9], "Prolific USB-to-Serial Comm Port (COM12)");
+
+  // The chosen adapter pulled: no port is chosen rather than another one.
+  wizard.SetMachinePorts({{"COM10", "FTDI (COM10)"}});
+  AnnouncePortChange(wizard, DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), -1);
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList)[2], "COM3");
+
+  // The simulated receiver stays chosen whatever comes.
+  ASSERT_TRUE(wizard.ChoosePort(kSimulated));
+  wizard.SetMachinePorts({});
+  AnnouncePortChange(wizard, DBT_DEVNODES_CHANGED);
+  EXPECT_EQ(wizard.ListSelection(kIdcPortList), 8);
+  EXPECT_EQ(wizard.ListEntries(kIdcPortList).back(), kSimulated);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ WizardHarness::WizardHarness(HarnessOptions options) {
   std::ofstream(ImagePath(), std::ios::binary)
       .write(reinterpret_cast<const char*>(options.image.data()),
              static_cast<std::streamsize>(options.image.size()));
-  m_pMachinePorts = std::make_unique<CDevicePortCatalog>([ports = options.ports] { return ports; });
+  m_MachinePortList = options.ports;
+  m_pMachinePorts = std::make_unique<CDevicePortCatalog>([this] { return m_MachinePortList; });
   m_pPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, options.receiver);
   m_pFrontEnd = std::make_unique<CQtFrontEnd>();
   m_pFrontEnd->SetApplicationTitle(kAppTitle);
@@ -61,6 +62,11 @@ WizardHarness::~WizardHarness() {
 CSheetWindow& WizardHarness::Window() { return m_pFrontEnd->Window(); }
 CMyPropertySheet& WizardHarness::Sheet() { return *m_pSheet; }
 sim::SimReceiver* WizardHarness::Receiver() { return m_pPorts->Simulator(); }
+
+void WizardHarness::SetMachinePorts(std::vector<SerialPortEntry> ports) {
+  m_MachinePortList = std::move(ports);
+  m_pFrontEnd->PortsMayHaveChanged();
+}
 std::string WizardHarness::ImagePath() const { return m_Folder.Path("receiver.BiN"); }
 
 void WizardHarness::Click(int id) {

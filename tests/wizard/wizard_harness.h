@@ -68,6 +68,8 @@ class WizardHarness {
   CMyPropertySheet& Sheet();
   // The simulated receiver, once the wizard has started it.
   sim::SimReceiver* Receiver();
+  // The machine's ports change to these, and the front end hears of it as from its port watch.
+  void SetMachinePorts(std::vector<SerialPortEntry> ports);
   const std::filesystem::path& Folder() const { return m_Folder.Root(); }
   // The options' image, written into the folder.
   std::string ImagePath() const;
@@ -106,6 +108,7 @@ class WizardHarness {
   void OnBox(QMessageBox& box);
 
   stb::test::TempFolder m_Folder{"stbflash-wizard"};
+  std::vector<SerialPortEntry> m_MachinePortList;
   std::unique_ptr<CDevicePortCatalog> m_pMachinePorts;
   std::unique_ptr<CSimulatedPortCatalog> m_pPorts;
   std::unique_ptr<CQtFrontEnd> m_pFrontEnd;

@@ -21,7 +21,12 @@ std::vector<std::string> CComPortCatalog::Names() {
   m_Higher.clear();
   for (const SerialPortEntry& port : m_Lister()) {
     const auto number = ComPortNumber(port.device);
-    if (!number || *number <= kNumberedPorts) continue;
+    if (!number) continue;
+    if (*number <= kNumberedPorts) {
+      names[static_cast<std::size_t>(*number - 1)] =
+          ComPortLabel({ComPortName(*number), port.description});
+      continue;
+    }
     m_Higher.push_back(ComPortName(*number));
     names.push_back(ComPortLabel(port));
   }

@@ -180,6 +180,10 @@ void CMyPropertySheet::WaitForWorkerEnd() {
   m_View.ServeWorkerCallsUntil([this] { return !m_pWorker || !m_pWorker->Running(); });
 }
 
+void CMyPropertySheet::OnPortsChanged() {
+  if (!m_Result && m_SourcePage.IsCreated()) m_SourcePage.OnPortsChanged();
+}
+
 int CMyPropertySheet::OnStartWorker() {
   // The run before has posted its last message; it may still be returning.
   WaitForWorkerEnd();

@@ -44,6 +44,9 @@ class CMyPropertySheet : public CUpgradeState {
   // Set once the wizard has closed, by Finish or by Cancel.
   std::optional<WizardResult> Result() const { return m_Result; }
 
+  // The window system says the machine's ports may have changed (an adapter plugged or pulled).
+  void OnPortsChanged();
+
   // Handlers of the sheet's messages.
   int OnStartWorker();
   int OnAbortTransfer();

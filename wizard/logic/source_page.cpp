@@ -149,6 +149,17 @@ void CMyPropertyPage1::Refresh() {
   UpdateData(false);
 }
 
+void CMyPropertyPage1::OnPortsChanged() {
+  const std::string chosen = m_Ports.PortOf(View().ListSelection(kIdcPortList));
+  m_PortNames = m_Ports.Names();
+  View().ResetList(kIdcPortList, m_PortNames);
+  int keep = -1;
+  for (int i = 0; !chosen.empty() && i < static_cast<int>(m_PortNames.size()); ++i)
+    if (m_Ports.PortOf(i) == chosen) keep = i;
+  View().SetListSelection(kIdcPortList, keep);
+  Settings().m_nPort = keep;
+}
+
 void CMyPropertyPage1::TakePortChoice() {
   CSourceSettings& s = Settings();
   s.m_strPortDevice = m_Ports.DeviceFor(s.m_nPort);

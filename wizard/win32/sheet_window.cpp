@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +175,14 @@ INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_SETCURSOR:
       if (!m_bFrozen) return FALSE;
       ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+      return Result(m_hSheet, TRUE);
+    case WM_DEVICECHANGE:
+      // Windows tells every top-level window of ports that come and go (and of device changes
+      // in general): the port list follows.
+      if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE ||
+           wParam == DBT_DEVNODES_CHANGED) &&
+          m_pSheet != nullptr && !m_bClosed)
+        m_pSheet->OnPortsChanged();
       return Result(m_hSheet, TRUE);
     case WM_TIMER:
       return OnTimer(wParam) ? TRUE : FALSE;
