@@ -1,6 +1,8 @@
 #include "base/file.h"
 
+#include <cinttypes>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "base/native_file.h"
@@ -20,11 +22,14 @@ bool CFile::OpenRead(const std::string& path) {
 bool CFile::OpenReplace(const std::string& path) {
   Close();
   if (path.empty()) return false;
+  const std::string target = FollowLinks(path);
+  if (target.empty()) return false;
+  if (const std::optional<FileFacts> facts = LookAtFile(target); facts && !facts->regular)
+    return false;
   std::error_code ec;
-  if (std::filesystem::is_directory(PathFromUtf8(path), ec)) return false;
-  // "x" (exclusive create) refuses to reuse a name another process holds; try a few suffixes.
+  // Exclusive creation refuses to reuse a name another process holds; try a few suffixes.
   for (int attempt = 0; attempt < 100 && m_file == nullptr; ++attempt) {
-    std::string temp = path + ".partial";
+    std::string temp = target + ".partial";
     if (attempt > 0) temp += std::to_string(attempt);
     m_file = OpenFile(temp, FileMode::CreateNew);
     if (m_file != nullptr)
@@ -34,6 +39,7 @@ bool CFile::OpenReplace(const std::string& path) {
   }
   if (m_file == nullptr) return false;
   m_path = path;
+  m_target = target;
   m_writeFailed = false;
   return true;
 }
@@ -67,14 +73,13 @@ std::size_t CFile::Write(const void* buffer, std::size_t count) {
 
 bool CFile::Commit() {
   if (m_file == nullptr || m_tempPath.empty()) return false;
-  bool ok = !m_writeFailed && std::fflush(m_file) == 0;
+  bool ok = !m_writeFailed && SyncFile(m_file);
   ok = (std::fclose(m_file) == 0) && ok;
   m_file = nullptr;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(PathFromUtf8(m_tempPath), PathFromUtf8(m_path), ec);
-  if (!ok || ec) {
+  if (ok) ok = PutInPlace(m_tempPath, m_target);
+  if (!ok) {
+    std::error_code ec;
     std::filesystem::remove(PathFromUtf8(m_tempPath), ec);
-    ok = false;
   }
   m_tempPath.clear();
   return ok;
@@ -90,6 +95,26 @@ void CFile::Close() {
     std::filesystem::remove(PathFromUtf8(m_tempPath), ec);
     m_tempPath.clear();
   }
+}
+
+std::string MakePrivateTempFile(std::string_view tag) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return {};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t number = (std::uint64_t{random()} << 32) ^ random();
+    char name[32];
+    std::snprintf(name, sizeof name, "-%016" PRIx64, number);
+    const std::string path = Utf8FromPath(folder / PathFromUtf8(std::string(tag) + name));
+    if (std::FILE* file = OpenFile(path, FileMode::CreateNew)) {
+      if (std::fclose(file) == 0) return path;
+      std::filesystem::remove(PathFromUtf8(path), error);
+      return {};
+    }
+    if (!std::filesystem::exists(PathFromUtf8(path), error)) return {};  // the folder refuses us
+  }
+  return {};
 }
 
 }  // namespace stb

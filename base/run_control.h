@@ -1,7 +1,7 @@
 // Timing and cancellation of one program run.
 //
 // The protocol counts its waits in polls and paces itself with fixed pauses. One Timing value says
-// how long a poll lasts and how much the pauses are shortened; the program always uses the written
+// how long a poll lasts and how much the pauses are shortened; the program always uses the default
 // timing (Timing{}), tests may shorten both. RunControl carries the stop request that ends waits
 // and pauses early when the user cancels or the program ends.
 #pragma once
@@ -16,7 +16,7 @@ namespace stb {
 struct Timing {
   // Length of one poll of the receive queue: 50000 polls are about 0.5 s with the default.
   std::chrono::nanoseconds poll = std::chrono::microseconds(10);
-  // Every fixed pause of the protocol and the wizard is divided by this (1 = as written).
+  // Every fixed pause of the protocol and the wizard is divided by this (1 = the full pause).
   unsigned pauseDivisor = 1;
 };
 

@@ -35,11 +35,14 @@ inline constexpr std::string_view kCreateEventFailed = "Create event abnormally!
 // The read-back after a burn (the command line's --verify): what differs, then why nothing else
 // happened.
 inline constexpr std::string_view kVerifyFailedPrefix = "Verification failed: ";
+inline constexpr std::string_view kVerifyListNotePrefix = "Verification: ";  // + the difference
+inline constexpr std::string_view kVerifyListNoteSuffix =
+    ". The flash read back holds every byte sent, so the upgrade stands.";
 inline constexpr std::string_view kVerifyNotRebooted =
     " The receiver was not rebooted: it is still in its boot monitor, so the upgrade can be run "
     "again at once.";
-// Not in the written system: a line whose every byte arrives damaged, a burn report damaged on the
-// line, and the ways a dump can not be trusted or makes no progress.
+// Beyond the wizard's own texts: a line whose every byte arrives damaged, a burn report damaged on
+// the line, and the ways a dump can not be trusted or makes no progress.
 inline constexpr std::string_view kLineSettingsWrong =
     "Every byte from the receiver arrives with a parity or framing error: the line must run at "
     "115200 baud, 8 data bits, even parity, 1 stop bit. Check the receiver's settings, the cable "
@@ -49,8 +52,9 @@ inline constexpr std::string_view kBurnReportDamaged =
 inline constexpr std::string_view kDumpTotalPrefix =
     "Dump failed: the receiver announced a flash of ";  // + bytes + the suffix
 inline constexpr std::string_view kDumpTotalSuffix =
-    " bytes, which no flash has (a whole number of kilobytes, at most 2 MiB). The earlier file is "
-    "kept.";
+    " bytes, more than any flash has (at most 2 MiB). The earlier file is kept.";
+inline constexpr std::string_view kDumpEmpty =
+    "The receiver announced a dump of 0 bytes: the dump file is empty.";
 inline constexpr std::string_view kDumpConflictPrefix = "Dump failed: kilobyte ";  // + number
 inline constexpr std::string_view kDumpConflictSuffix =
     " of the flash came twice with different bytes, so the dump can not be trusted. The earlier "

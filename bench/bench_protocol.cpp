@@ -1,9 +1,9 @@
 // Prints figures of whole runs against the simulated receiver in paced mode (every byte costs its
-// wire time at 115200 baud, 11 bits), with the protocol's written timing:
+// wire time at 115200 baud, 11 bits), with the protocol's default timing:
 //  (a) an "allcode" upgrade of a 96 KiB image, from the connect phase to the end of the burn;
 //  (b) a dump of a 128 KiB flash, half data and half erased.
 // For each: wall time, the time the host's bytes and the receiver's data alone need on the wire
-// (echoes, replies and the written pauses come on top), and the CPU time of the host's thread (the
+// (echoes, replies and the default pauses come on top), and the CPU time of the host's thread (the
 // simulator runs on a thread of its own and is not counted). Target: the host's CPU below 5 % of
 // one core, since it spends the run waiting for the line.
 // Usage: bench_protocol

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_serial: no pseudo-terminal\n");
     return 1;
   }
-  stb::CSerialPort port;  // the written poll length: 10 us, 100000 polls a second
+  stb::CSerialPort port;  // the default poll length: 10 us, 100000 polls a second
   if (!port.Open(device, 115200)) {
     std::fprintf(stderr, "bench_serial: %s\n", port.LastOpenErrorText().c_str());
     return 1;

@@ -20,10 +20,13 @@ struct DumpOptions {
 };
 
 int RunDump(const DumpOptions& options) {
-  return RunJob(options.job, JobSettings{},
+  JobSettings settings;
+  settings.output = [&](const PortChoice& port, bool several) {
+    return several ? TaggedPath(options.output, port.fileTag) : options.output;
+  };
+  return RunJob(options.job, settings,
                 [&](CStation& station, const PortChoice& port, bool several) {
-                  return station.PrepareDump(several ? TaggedPath(options.output, port.fileTag)
-                                                     : options.output);
+                  return station.PrepareDump(settings.output(port, several));
                 });
 }
 
@@ -35,8 +38,10 @@ void AddDumpCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<DumpOptions>();
   AddJobOptions(*cmd, options->job);
   cmd->add_option("OUTPUT", options->output,
-                  "dump file; written beside itself and put in place only when the whole flash is "
-                  "in. With several ports: OUTPUT-<position or port name>.<extension>")
+                  "dump file; written beside itself, readable by this user alone, and put in place "
+                  "only when the whole flash is in, with the mode and owner of the file it "
+                  "replaces (a symbolic link is written through). With several ports: "
+                  "OUTPUT-<position or port name>.<extension>")
       ->required();
   cmd->footer(
       "Exit codes: 0 success, 1 the run failed, 2 bad usage or input (file or port that can not "

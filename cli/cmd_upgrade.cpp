@@ -36,7 +36,10 @@ QuestionPolicy QuestionPolicyFor(const UpgradeOptions& options) {
 }
 
 int RunUpgrade(const UpgradeOptions& options) {
-  const JobSettings settings{QuestionPolicyFor(options), options.repeat};
+  JobSettings settings;
+  settings.question = QuestionPolicyFor(options);
+  settings.repeat = options.repeat;
+  settings.inputs.push_back({"IMAGE", options.image, false});
   return RunJob(options.job, settings, [&](CStation& station, const PortChoice&, bool) {
     return station.PrepareUpgrade(options.image, options.type, VerifyModeFor(options.verify));
   });
@@ -64,13 +67,16 @@ void AddUpgradeCommand(CLI::App& app, int& exitCode) {
                 "receiver after receiver: after each upgrade reboot, wait 5 s and start again with "
                 "the next receiver on the same port, until Ctrl-C or a failure");
   cmd->add_flag(
-         "--verify{blocks}", options->verify,
-         "after the flash is written and before \"reboot\": --verify (blocks) asks for the "
-         "receiver's block list again, which must hold every block sent with the image's "
-         "id, length and CRC; --verify=full also reads the flash back and compares every "
-         "byte sent where it lies. A mismatch fails the run (exit 1) and leaves the receiver "
-         "in its boot monitor, not rebooted; with --repeat it stops the line")
-      ->check(CLI::IsMember({"none", "blocks", "full"}));
+         "--verify{full}", options->verify,
+         "MODE is full (--verify alone), blocks or none (without --verify). After the flash is "
+         "written and before \"reboot\": --verify (full) reads the flash back and compares every "
+         "byte sent where it lies; --verify=blocks asks for the receiver's block list again and "
+         "reads back only when the list does not hold every block sent (a list that disagrees "
+         "while the bytes agree is a warning, not a failure). A byte that differs, or a read-back "
+         "that can not be done, fails the run (exit 1) and leaves the receiver in its boot "
+         "monitor, not rebooted; with --repeat it stops the line")
+      ->check(CLI::IsMember({"none", "blocks", "full"}))
+      ->option_text("[=MODE]");
   cmd->add_option("IMAGE", options->image, "firmware image file")->required();
   cmd->footer(
       "Without --yes or --no the block-list question is asked at the terminal (y/N); when input "

@@ -16,6 +16,7 @@
 #include "cli/console_view.h"
 #include "cli/dump_check.h"
 #include "cli/image_argument.h"
+#include "cli/input_file.h"
 #include "cli/message_line.h"
 #include "state/upgrade_state.h"
 
@@ -43,6 +44,12 @@ int RunVerify(const VerifyOptions& options) {
   if (const int chosen = ChooseUpgradeTypeArgument(sheet, options.image, options.type);
       chosen != kExitOk) {
     return chosen;
+  }
+  // Read whole, so looked at first: a dump is no larger than the largest flash.
+  if (const std::string problem = InputFileProblem("DUMP", options.dump, LargestDumpFile());
+      !problem.empty()) {
+    WriteText(stderr, ProgramMessageLine(problem) + "\n");
+    return kExitUsage;
   }
   const auto image = ReadWhole(options.image);
   const auto dump = ReadWhole(options.dump);

@@ -41,6 +41,7 @@ int FdOf(StdStream stream) {
 
 struct sigaction g_previousInt {};
 struct sigaction g_previousTerm {};
+struct sigaction g_previousHup {};
 struct sigaction g_previousPipe {};
 
 }  // namespace
@@ -83,6 +84,8 @@ CConsoleEvents::CConsoleEvents() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &g_previousInt);
   sigaction(SIGTERM, &action, &g_previousTerm);
+  // A closed terminal ends the run as SIGTERM does: ports let go, temporary files removed.
+  sigaction(SIGHUP, &action, &g_previousHup);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -92,6 +95,7 @@ CConsoleEvents::CConsoleEvents() {
 CConsoleEvents::~CConsoleEvents() {
   sigaction(SIGINT, &g_previousInt, nullptr);
   sigaction(SIGTERM, &g_previousTerm, nullptr);
+  sigaction(SIGHUP, &g_previousHup, nullptr);
   sigaction(SIGPIPE, &g_previousPipe, nullptr);
   close(g_pipeRead);
   close(g_pipeWrite);

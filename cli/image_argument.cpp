@@ -5,6 +5,7 @@
 
 #include "base/ui_ids.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "protocol/file_choice.h"
 #include "protocol/upgrade_plan.h"
 #include "state/upgrade_state.h"
@@ -20,6 +21,12 @@ bool AllDigits(const std::string& s) {
 }  // namespace
 
 int ChooseImageArgument(CUpgradeState& sheet, const std::string& image) {
+  // Before anything reads it: /dev/zero or a pipe would be read for ever.
+  if (const std::string problem = InputFileProblem("IMAGE", image, LargestImageFile());
+      !problem.empty()) {
+    sheet.View().ShowMessageBox(BoxOwner::Application, problem, {}, kMbOk);
+    return kExitUsage;
+  }
   // The image's own message box has told why: it can not be opened, or it is not an image.
   return ChooseImageFile(sheet, image) == FileChoice::Loaded ? kExitOk : kExitUsage;
 }

@@ -16,6 +16,7 @@ struct CUpgradeState;
 
 namespace stb::cli {
 
+// The image is looked at first (a regular file, not larger than any a run can use), then chosen.
 int ChooseImageArgument(CUpgradeState& sheet, const std::string& image);
 
 // The position of TYPE in the list: the entry of that name, else the position TYPE writes in

@@ -52,7 +52,8 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
       "--trace", options.tracePath,
       "write every byte of the line to FILE: one line per burst of bytes, \"SECONDS PORT > HEX\" "
       "to the receiver, \"SECONDS PORT < HEX\" from it (seconds since the start; up to 16 bytes "
-      "a line)");
+      "a line). Written beside FILE and put in its place when the job ends, as OUTPUT is; FILE "
+      "may not be IMAGE or OUTPUT under any name");
   command.add_flag("-q,--quiet", options.quiet, "show only messages, no steps or progress");
   command.add_flag("--json", options.json,
                    "write one JSON object a line on the output stream instead of steps and bars: "
@@ -73,7 +74,22 @@ std::optional<Timing> ParseTiming(const std::string& text) {
   return Timing{std::chrono::nanoseconds(pollNs), divisor};
 }
 
+// Every file the job names, the trace and the stations' outputs among them, before any is opened.
+std::string JobFileClash(const JobOptions& options, const JobSettings& settings,
+                         const std::vector<PortChoice>& ports) {
+  std::vector<NamedFile> files = settings.inputs;
+  if (!options.tracePath.empty()) files.push_back({"the trace file", options.tracePath, true});
+  if (settings.output) {
+    for (const PortChoice& port : ports)
+      files.push_back({"OUTPUT", settings.output(port, ports.size() > 1), true});
+  }
+  return FileClash(files);
+}
+
 int RunJob(const JobOptions& options, const JobSettings& settings, const PrepareStation& prepare) {
+  // Ctrl-C and SIGTERM are the main loop's from here on: no temporary file made from now on is
+  // left behind by them.
+  CConsoleEvents events;
   Timing timing;
   if (!options.timing.empty()) {
     const auto parsed = ParseTiming(options.timing);
@@ -101,6 +117,10 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
         Complain("port " + ports[i].label + " given twice");
         return kExitUsage;
       }
+  if (const std::string clash = JobFileClash(options, settings, ports); !clash.empty()) {
+    Complain(clash);
+    return kExitUsage;
+  }
 
   const bool simulated = std::any_of(ports.begin(), ports.end(), [](const PortChoice& port) {
     return port.device == SimulatedReceiverDevice();
@@ -118,22 +138,21 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
     }
   }
 
-  CWireTraceFile trace;
-  if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
-    Complain("can not write the trace file " + options.tracePath);
-    return kExitUsage;
-  }
-
   const bool several = ports.size() > 1;
-  CConsoleEvents events;
   // With --json the output stream carries the JSON lines alone: the display keeps to messages.
   CProgressDisplay display(stdout, stderr,
                            {IsTerminal(StdStream::Out) && !options.json,
                             options.quiet || options.json, TerminalColumns()});
+  COutputWatch output;
+  output.SetWake([&events] { events.Wake(); });
+  display.SetOutputWatch(&output);
   std::optional<CJsonLines> json;
-  if (options.json) json.emplace(stdout);
+  if (options.json) json.emplace(stdout, &output);
   display.SetWake([&events] { events.Wake(); });
   CMainLoop loop(events);
+  // Opened once every station is ready: a job refused before it runs leaves the trace file that
+  // was there as it was. The stations record into it only once they run.
+  CWireTraceFile trace;
   std::vector<std::unique_ptr<CStation>> stations;
   for (const PortChoice& port : ports) {
     const int index = display.AddStation(several ? port.label + ": " : "");
@@ -141,7 +160,7 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
                                     timing,
                                     settings.question,
                                     settings.repeat,
-                                    trace.IsOpen() ? &trace : nullptr,
+                                    options.tracePath.empty() ? nullptr : &trace,
                                     json ? &*json : nullptr};
     stations.push_back(std::make_unique<CStation>(index, stationSettings, display, loop));
     const int prepared = prepare(*stations.back(), port, several);
@@ -150,8 +169,12 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
       return prepared;
     }
   }
+  if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
+    Complain("can not write the trace file " + options.tracePath);
+    return kExitUsage;
+  }
 
-  int exitCode = RunStations(stations, loop, display);
+  int exitCode = RunStations(stations, loop, display, &output);
   if (!options.statsPath.empty()) {
     if (std::FILE* stats = OpenFile(options.statsPath, FileMode::WriteText)) {
       for (const auto& s : stations) std::fprintf(stats, "%s\n", s->Stats().c_str());
@@ -159,8 +182,12 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
     }
   }
   stations.clear();  // workers joined, ports closed: the trace is complete
+  output.Check(stdout);
+  if (const std::optional<std::string> failure = output.Report()) Complain(*failure);
+  if (output.Failure()) exitCode = WorseExitCode(exitCode, kExitFailed);
   if (!trace.Close()) {
-    Complain("the trace file " + options.tracePath + " could not be written in full");
+    Complain("the trace file " + options.tracePath +
+             " could not be written in full; the file that was there is kept");
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   if (!receiver.Stop()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/run_control.h"
+#include "cli/file_roles.h"
 #include "cli/port_argument.h"
 #include "cli/station_view.h"
 
@@ -25,7 +26,7 @@ struct JobOptions {
   std::string tracePath;
   bool quiet = false;
   bool json = false;      // one JSON object a line on the output stream instead of steps and bars
-  std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the written timing
+  std::string timing;     // hidden, for tests: "POLL_NS/DIVISOR"; empty for the default timing
   std::string statsPath;  // hidden, for the benchmarks: pauses and byte counts per station
 };
 
@@ -37,6 +38,10 @@ std::optional<Timing> ParseTiming(const std::string& text);
 struct JobSettings {
   QuestionPolicy question = QuestionPolicy::NotAsked;
   bool repeat = false;
+  std::vector<NamedFile> inputs;  // the files the job reads (IMAGE)
+  // The file the station on a port writes (OUTPUT, tagged when there are several); none when
+  // empty. Told apart from the inputs and the trace before anything is written.
+  std::function<std::string(const PortChoice& port, bool several)> output;
 };
 
 // Prepares a station; several is true when more than one port was given. Returns 0 or an exit code.

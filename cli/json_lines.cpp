@@ -106,7 +106,10 @@ void CJsonLines::Write(const CJsonObject& object) {
   const std::string line = object.Text() + "\n";
   std::lock_guard lock(m_mutex);
   std::fputs(line.c_str(), m_out);
-  std::fflush(m_out);
+  if (m_watch != nullptr)
+    m_watch->Check(m_out);
+  else
+    std::fflush(m_out);
 }
 
 }  // namespace stb::cli

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/output_watch.h"
+
 namespace stb::cli {
 
 class CJsonObject {
@@ -41,7 +43,9 @@ std::string JsonString(std::string_view text);
 
 class CJsonLines {
  public:
-  explicit CJsonLines(std::FILE* out) : m_out(out), m_start(std::chrono::steady_clock::now()) {}
+  // watch, when not null, is told of every write that fails.
+  explicit CJsonLines(std::FILE* out, COutputWatch* watch = nullptr)
+      : m_out(out), m_watch(watch), m_start(std::chrono::steady_clock::now()) {}
   // Seconds since the program's first JSON object could be written.
   double Now() const;
   void Write(const CJsonObject& object);
@@ -49,6 +53,7 @@ class CJsonLines {
  private:
   std::mutex m_mutex;
   std::FILE* m_out;
+  COutputWatch* m_watch;
   std::chrono::steady_clock::time_point m_start;
 };
 

@@ -2,13 +2,36 @@
 // receiver's boot monitor over an RS-232 line.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
 #include "cli/commands.h"
 #include "cli/console_io.h"
+#include "cli/help_format.h"
 #include "cli/message_line.h"
+
+namespace {
+
+// The command names the word where a command goes, when it is none of them; empty otherwise. The
+// program's own options take no value, so the first word that is no option is the command.
+std::string UnknownCommand(CLI::App& app, const std::vector<std::string>& arguments) {
+  for (const std::string& word : arguments) {
+    if (word.empty() || word.front() == '-') continue;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+      if (command->get_name() == word) return {};
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return "unknown command \"" + word + "\" (the commands: " + names + "; see stbflash --help)";
+  }
+  return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const stb::cli::CConsoleSetup console;
@@ -22,6 +45,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", stb::VersionLine("stbflash"),
                        "print the version of this program and exit");
   app.require_subcommand(1);
+  app.formatter(std::make_shared<stb::cli::CHelpFormatter>());  // before the subcommands take it
   // Options are written "--port" on every system; "/x" is a path (wine passes Linux paths so).
   app.allow_windows_style_options(false);
   // Usage errors take the form of every other message (subcommands inherit it).
@@ -34,11 +58,24 @@ int main(int argc, char** argv) {
   stb::cli::AddUpgradeCommand(app, exitCode);
   stb::cli::AddDumpCommand(app, exitCode);
   stb::cli::AddVerifyCommand(app, exitCode);
+  if (const std::string unknown = UnknownCommand(app, arguments); !unknown.empty()) {
+    stb::cli::WriteText(stderr, stb::cli::ProgramMessageLine(unknown) + "\n");
+    return stb::cli::kExitUsage;
+  }
   try {
     app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::ParseError& e) {
     // Help and version requests end well; every other parse failure is a usage error.
-    return app.exit(e) == 0 ? stb::cli::kExitOk : stb::cli::kExitUsage;
+    exitCode = app.exit(e) == 0 ? stb::cli::kExitOk : stb::cli::kExitUsage;
+  }
+  // What a command printed must have reached its reader: a full disk or a closed pipe makes a
+  // success a failure. (A job says so itself, and fails, as soon as it meets it.)
+  std::cout.flush();
+  const bool outputLost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (outputLost && exitCode == stb::cli::kExitOk) {
+    stb::cli::WriteText(
+        stderr, stb::cli::ProgramMessageLine("the output stream could not be written") + "\n");
+    return stb::cli::kExitFailed;
   }
   return exitCode;
 }

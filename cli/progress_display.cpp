@@ -20,6 +20,18 @@ std::string Fixed(double value, int decimals) {
 CProgressDisplay::CProgressDisplay(std::FILE* out, std::FILE* err, Options options)
     : m_out(out), m_err(err), m_options(options) {}
 
+void CProgressDisplay::SetOutputWatch(COutputWatch* watch) {
+  std::lock_guard lock(m_mutex);
+  m_watch = watch;
+}
+
+void CProgressDisplay::Flush(std::FILE* to) {
+  if (to == m_out && m_watch != nullptr)
+    m_watch->Check(to);
+  else
+    std::fflush(to);
+}
+
 void CProgressDisplay::SetWake(std::function<void()> wake) {
   std::lock_guard lock(m_mutex);
   m_wake = std::move(wake);
@@ -73,16 +85,18 @@ void CProgressDisplay::Write(std::FILE* to, const std::string& text) {
   }
   ClearBars();
   WriteText(to, text);
-  std::fflush(to);
+  Flush(to);
   DrawBars();
 }
 
 void CProgressDisplay::ClearBars() {
   if (m_drawnLines == 0) return;
-  // Up to the first bar line, then erase to the end of the screen.
-  WriteText(m_out, "\x1b[" + std::to_string(m_drawnLines) + "A\x1b[J");
+  // Up to the start of the first bar line, then erase to the end of the screen. From the start of
+  // the line: the terminal may have moved the cursor along meanwhile (its "^C" for Ctrl-C), and
+  // erasing from there would leave the bar's first letters on the screen.
+  WriteText(m_out, "\r\x1b[" + std::to_string(m_drawnLines) + "A\x1b[J");
   m_drawnLines = 0;
-  std::fflush(m_out);
+  Flush(m_out);
 }
 
 void CProgressDisplay::DrawBars() {
@@ -96,7 +110,7 @@ void CProgressDisplay::DrawBars() {
   }
   if (lines == 0) return;
   WriteText(m_out, block);
-  std::fflush(m_out);
+  Flush(m_out);
   m_drawnLines = lines;
   m_lastDraw = Clock::now();
 }
@@ -188,7 +202,7 @@ void CProgressDisplay::EndPrompt(bool lineEnded) {
   m_prompting = false;
   for (const auto& [to, text] : m_held) WriteText(to, text);
   m_held.clear();
-  std::fflush(m_out);
+  Flush(m_out);
   std::fflush(m_err);
   DrawBars();
 }
@@ -202,7 +216,7 @@ void CProgressDisplay::Finish() {
     m_held.clear();
   }
   ClearBars();
-  std::fflush(m_out);
+  Flush(m_out);
   std::fflush(m_err);
 }
 

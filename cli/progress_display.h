@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output_watch.h"
+
 namespace stb::cli {
 
 class CProgressDisplay {
@@ -35,6 +37,8 @@ class CProgressDisplay {
   // Called, on the thread that starts it, when a live bar starts: the main thread, which may be
   // waiting without a time limit, must begin its redraw ticks.
   void SetWake(std::function<void()> wake);
+  // Told of every write to the output stream that fails; null for none.
+  void SetOutputWatch(COutputWatch* watch);
 
   // A station's lines begin with prefix (empty when only one station runs).
   int AddStation(std::string prefix);
@@ -84,6 +88,7 @@ class CProgressDisplay {
   std::string BarLine(const Station& station) const;
   std::string Measures(const Bar& bar) const;
   void Write(std::FILE* to, const std::string& text);
+  void Flush(std::FILE* to);
   void ClearBars();
   void DrawBars();
   bool AnyLiveBar() const;
@@ -94,6 +99,7 @@ class CProgressDisplay {
   Options m_options;
   std::vector<Station> m_stations;
   std::function<void()> m_wake;
+  COutputWatch* m_watch = nullptr;
   int m_drawnLines = 0;
   Clock::time_point m_lastDraw;  // of the bars
   bool m_prompting = false;

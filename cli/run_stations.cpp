@@ -5,6 +5,9 @@
 #include <optional>
 
 #include "base/ui_ids.h"
+#include "cli/commands.h"
+#include "cli/console_io.h"
+#include "cli/message_line.h"
 
 namespace stb::cli {
 namespace {
@@ -78,6 +81,17 @@ class CQuestions {
   int m_asking = kNobody;  // the station whose question is on the terminal
 };
 
+// The output is lost: what the user or a line controller relies on no longer reaches them, so no
+// station goes on as if it did.
+void StopForLostOutput(const std::vector<std::unique_ptr<CStation>>& stations,
+                       COutputWatch* output) {
+  if (output == nullptr) return;
+  const std::optional<std::string> failure = output->Report();
+  if (!failure) return;
+  WriteText(stderr, ProgramMessageLine(*failure + "; stopping") + "\n");
+  for (const auto& s : stations) s->Cancel(kExitFailed);
+}
+
 }  // namespace
 
 int WorseExitCode(int a, int b) {
@@ -86,7 +100,7 @@ int WorseExitCode(int a, int b) {
 }
 
 int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoop& loop,
-                CProgressDisplay& display) {
+                CProgressDisplay& display, COutputWatch* output) {
   CConsoleEvents& events = loop.Events();
   CQuestions questions;
   bool cancelling = false;
@@ -101,6 +115,7 @@ int RunStations(const std::vector<std::unique_ptr<CStation>>& stations, CMainLoo
       for (const auto& s : stations) s->Cancel(128 + woken.signal);
       questions.DropFinished(stations, display);
     }
+    StopForLostOutput(stations, output);
     if (woken.inputReady && questions.Asking()) questions.TakeInput(events, stations, display);
     for (const StationEvent& event : loop.TakeAll()) {
       if (event.kind == StationEvent::Kind::Question) {

@@ -1,6 +1,7 @@
 #include "cli/station.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "base/ui_ids.h"
@@ -55,14 +56,22 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type, 
   CSourceSettings& page1 = m_sheet.m_Page1;
   page1.m_bUpgradeMode = 1;
   page1.m_bDumpMode = 0;
-  // The digest of the image as it is chosen, before the state holds it open.
-  if (m_settings.json != nullptr) m_imageSha256 = FileSha256(image);
   if (const int chosen = ChooseImageArgument(m_sheet, image); chosen != kExitOk) return chosen;
   const int applied = ChooseUpgradeTypeArgument(m_sheet, image, type);
+  if (applied != kExitOk) return applied;
   const int position = page1.m_nType;
-  if (applied == kExitOk && position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
+  if (position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
     m_type = m_sheet.m_TypeList[static_cast<std::size_t>(position)].name;
-  return applied;
+  // The chosen table came from the user's file; from now on the runs read the copy, which each
+  // run's image check holds against that table.
+  if (const std::string problem = m_snapshot.Take(image); !problem.empty()) {
+    m_view.ShowMessageBox(BoxOwner::Application, problem, {}, kMbOk);
+    return kExitUsage;
+  }
+  m_snapshotFresh = true;
+  page1.m_strPath = m_snapshot.Path();
+  m_sheet.m_strImagePath = m_snapshot.Path();
+  return kExitOk;
 }
 
 int CStation::PrepareDump(const std::string& output) {
@@ -78,6 +87,9 @@ int CStation::PrepareDump(const std::string& output) {
 
 void CStation::Start() {
   if (!m_firstStart) m_firstStart = Clock::now();
+  // A failed copy is no longer there: the run's image check says the file can not be opened.
+  if (m_upgrade && !m_snapshotFresh) m_snapshot.Take(m_image);
+  m_snapshotFresh = false;
   m_view.NewRun();
   m_failureReason.clear();
   m_run.Start();
@@ -119,7 +131,8 @@ void CStation::OnBurnDone() {
                                .Add("port", m_settings.port.device)
                                .Add("number", reboot.receiver)
                                .Add("ok", true)
-                               .Add("rebooted", reboot.rebooted));
+                               .Add("rebooted", reboot.rebooted)
+                               .Add("image_sha256", m_snapshot.Sha256()));
   }
   if (m_run.StopPending()) return Finish(m_cancelCode);
   if (!m_settings.repeat) return Finish(kExitOk);
@@ -151,6 +164,7 @@ void CStation::OnTime(Clock::time_point now) {
 
 void CStation::Cancel(int exitCode) {
   if (Finished()) return;
+  if (!m_stopMet) m_stopMet = StopMet{m_steps.Phase(), m_nextStart.has_value()};
   m_cancelCode = exitCode;
   const bool waiting = m_run.StopPending();
   if (m_run.RequestStop() == StopTiming::AfterBurn) {
@@ -168,6 +182,7 @@ void CStation::Cancel(int exitCode) {
 // thread; then the sequence's Cancel (the abort marker for a transfer in progress, the port
 // closed) and the worker ended.
 void CStation::StopNow() {
+  m_steps.Stopping();
   m_view.Cancel();
   m_nextStart.reset();
   m_run.Cancel();
@@ -184,7 +199,23 @@ std::string CStation::Stats() const {
 void CStation::Finish(int exitCode) {
   m_exitCode = exitCode;
   WriteResult();
-  if (m_run.StopPending() || exitCode == m_cancelCode) m_display.Line(m_index, "stopped");
+  if (m_stopMet && (m_run.StopPending() || exitCode == m_cancelCode))
+    m_display.Message(m_index, ProgramMessageLine(StopText()));
+}
+
+// "upgrade stopped by Ctrl-C during loading": what, by what, and where the stop met it.
+std::string CStation::StopText() const {
+  std::string text = m_upgrade ? "upgrade stopped" : "dump stopped";
+  const int signal = m_cancelCode - 128;
+  if (signal == SIGINT)
+    text += " by Ctrl-C";
+  else if (signal == SIGTERM)
+    text += " by SIGTERM";
+  else if (signal > 0)
+    text += " by signal " + std::to_string(signal);
+  if (m_stopMet->phase) return text + " during " + std::string(PhaseName(*m_stopMet->phase));
+  if (m_stopMet->betweenReceivers) return text + " while waiting for the next receiver";
+  return text;
 }
 
 }  // namespace stb::cli
@@ -227,7 +258,7 @@ void CStation::WriteResult() {
       .Add("message", message);
   if (m_upgrade) {
     result.Add("image", m_image)
-        .Add("image_sha256", m_imageSha256)
+        .Add("image_sha256", m_snapshot.Sha256())
         .Add("type", m_type)
         .Add("verify", VerifyName(m_sheet.m_Verify))
         .Add("receivers", m_run.ReceiversDone())

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/run_control.h"
+#include "cli/image_snapshot.h"
 #include "cli/json_lines.h"
 #include "cli/main_loop.h"
 #include "cli/port_argument.h"
@@ -42,7 +43,8 @@ class CStation {
   CStation(const CStation&) = delete;
   CStation& operator=(const CStation&) = delete;
 
-  // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown).
+  // Page 1's Next, on the main thread: 0 ready, otherwise the exit code (its message shown). An
+  // upgrade's runs send a copy of the image taken before each (see CImageSnapshot).
   int PrepareUpgrade(const std::string& image, const std::string& type,
                      VerifyMode verify = VerifyMode::None);
   int PrepareDump(const std::string& output);
@@ -71,6 +73,7 @@ class CStation {
  private:
   void OnBurnDone();
   void OnRunEnded(bool ok);
+  std::string StopText() const;
   void Finish(int exitCode);
   void WriteResult();
   void StopNow();
@@ -84,13 +87,20 @@ class CStation {
   CRunSequence m_run;  // after the view and the steps: its worker reports to them
   bool m_upgrade = true;
   int m_cancelCode = kExitCancelled;
+  // Where the first stop met the station: the phase running, or waiting for the next receiver.
+  struct StopMet {
+    std::optional<RunPhase> phase;
+    bool betweenReceivers = false;
+  };
+  std::optional<StopMet> m_stopMet;
   bool m_allRebooted = true;  // every receiver upgraded so far echoed "reboot"
   std::optional<Clock::time_point> m_nextStart;
   std::optional<int> m_exitCode;
   // For the --json result.
   std::optional<Clock::time_point> m_firstStart;
   std::string m_image;
-  std::optional<std::string> m_imageSha256;
+  CImageSnapshot m_snapshot;
+  bool m_snapshotFresh = false;  // taken for the next run, which has not started
   std::string m_type;
   std::string m_failureReason;  // the last failed run's reason line
 };

@@ -62,7 +62,14 @@ void CStationSteps::EndBar() {
   m_display.EndBar(m_station);
 }
 
+std::optional<RunPhase> CStationSteps::Phase() const {
+  const int phase = m_phase.load();
+  if (phase == kNoPhase) return std::nullopt;
+  return static_cast<RunPhase>(phase);
+}
+
 void CStationSteps::OnPhaseStart(RunPhase phase) {
+  m_phase = static_cast<int>(phase);
   m_json.Start(PhaseName(phase));
   Line(phase, StartText(phase));
 }
@@ -82,14 +89,17 @@ void CStationSteps::OnPhaseProgress(RunPhase phase, int percent) {
 }
 
 void CStationSteps::OnPhaseEnd(RunPhase phase) {
+  m_phase = kNoPhase;
   m_json.End();
   EndBar();
   Line(phase, EndText(phase));
 }
 
 void CStationSteps::OnPhaseFailed(RunPhase phase) {
+  m_phase = kNoPhase;
   m_json.Fail();
   EndBar();
+  if (m_stopping) return;  // the stop says itself what was stopped
   if (phase == RunPhase::WritingFlash) {
     Line(phase, FirstParagraph(text::kBurnFailed));
   } else if (m_upgrade && phase != RunPhase::Verifying) {

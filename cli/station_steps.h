@@ -32,6 +32,12 @@ class CStationSteps final : public IRunObserver {
   void OnPhaseFailed(RunPhase phase) override;
   void OnRunEnded(bool ok) override;
 
+  // The phase running now, if any; any thread.
+  std::optional<RunPhase> Phase() const;
+  // The run is being stopped: the failures that follow are the stop's, and no page says the run
+  // failed.
+  void Stopping() { m_stopping = true; }
+
   // Bytes that crossed the line, for the bars and the result; counted by the station's wire trace.
   std::atomic<std::uint64_t> m_toReceiver{0};
   std::atomic<std::uint64_t> m_fromReceiver{0};
@@ -45,6 +51,9 @@ class CStationSteps final : public IRunObserver {
   CMainLoop& m_loop;
   CPhaseEvents m_json;
   std::atomic<bool> m_upgrade{true};
+  std::atomic<bool> m_stopping{false};
+  static constexpr int kNoPhase = -1;
+  std::atomic<int> m_phase{kNoPhase};
   std::optional<RunPhase> m_bar;  // the phase whose bar is drawn
 };
 

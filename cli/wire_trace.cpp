@@ -1,6 +1,7 @@
 #include "cli/wire_trace.h"
 
-#include "base/native_file.h"
+#include <cstdio>
+#include <string_view>
 
 namespace stb::cli {
 namespace {
@@ -14,21 +15,25 @@ CWireTraceFile::~CWireTraceFile() { Close(); }
 
 bool CWireTraceFile::Open(const std::string& path) {
   std::lock_guard lock(m_mutex);
-  m_file = OpenFile(path, FileMode::WriteText);
-  if (m_file == nullptr) return false;
+  if (!m_file.OpenReplace(path)) return false;
   m_start = Clock::now();
-  m_failed = std::fputs(
-                 "# stbflash wire trace\n# seconds  port  direction (> to the receiver, < from it) "
-                 " bytes (hex)\n",
-                 m_file) < 0;
+  static constexpr std::string_view kHeading =
+      "# stbflash wire trace\n# seconds  port  direction (> to the receiver, < from it)  bytes "
+      "(hex)\n";
+  m_failed = m_file.Write(kHeading.data(), kHeading.size()) != kHeading.size();
   return true;
+}
+
+bool CWireTraceFile::IsOpen() {
+  std::lock_guard lock(m_mutex);
+  return m_file.IsOpen();
 }
 
 void CWireTraceFile::Record(const std::string& port, WireDirection direction,
                             const std::uint8_t* data, std::size_t count) {
   const Clock::time_point now = Clock::now();
   std::lock_guard lock(m_mutex);
-  if (m_file == nullptr) return;
+  if (!m_file.IsOpen()) return;
   for (std::size_t i = 0; i < count; ++i) {
     const bool continues = !m_pending.bytes.empty() && m_pending.direction == direction &&
                            m_pending.port == port && m_pending.bytes.size() < kBytesPerLine &&
@@ -59,17 +64,26 @@ void CWireTraceFile::FlushPending() {
     text += kHex[b & 0x0F];
   }
   text += '\n';
-  if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) m_failed = true;
+  if (m_file.Write(text.data(), text.size()) != text.size()) m_failed = true;
   m_pending.bytes.clear();
 }
 
 bool CWireTraceFile::Close() {
   std::lock_guard lock(m_mutex);
-  if (m_file == nullptr) return !m_failed;
+  if (!m_file.IsOpen()) return !m_failed;
   FlushPending();
-  if (std::fclose(m_file) != 0) m_failed = true;
-  m_file = nullptr;
+  if (m_failed) {
+    m_file.Close();  // the trace is not whole: the earlier file stays
+    return false;
+  }
+  if (!m_file.Commit()) m_failed = true;
   return !m_failed;
+}
+
+void CWireTraceFile::Discard() {
+  std::lock_guard lock(m_mutex);
+  m_pending.bytes.clear();
+  m_file.Close();
 }
 
 }  // namespace stb::cli

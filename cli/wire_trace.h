@@ -10,15 +10,19 @@
 // "<" from the receiver. Bytes that follow each other in one direction on one port within 2 ms are
 // gathered on one line (at most 16); the time is that of the line's first byte. Several stations
 // share one file, told apart by the port.
+//
+// The trace is written beside FILE and takes its place when it is closed, as a dump does: an
+// earlier trace stays whole until the new one is, and a trace that could not be written in full
+// never replaces it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "serial/serial_port.h"
 
 namespace stb::cli {
@@ -30,15 +34,18 @@ class CWireTraceFile {
   CWireTraceFile(const CWireTraceFile&) = delete;
   CWireTraceFile& operator=(const CWireTraceFile&) = delete;
 
-  // Creates or empties the file and writes the heading. False when it can't be written.
+  // Starts the trace beside path and writes the heading. False when it can't be written.
   bool Open(const std::string& path);
-  bool IsOpen() const { return m_file != nullptr; }
+  bool IsOpen();
 
-  // Records bytes of one port; any thread.
+  // Records bytes of one port; any thread. Nothing while the trace is not open.
   void Record(const std::string& port, WireDirection direction, const std::uint8_t* data,
               std::size_t count);
-  // Writes what is gathered and closes the file. False when any write failed.
+  // Writes what is gathered and puts the trace in place. False when any write failed: the file
+  // that was there stays as it was.
   bool Close();
+  // Drops the trace: the file that was there stays as it was.
+  void Discard();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -53,7 +60,7 @@ class CWireTraceFile {
   void FlushPending();
 
   std::mutex m_mutex;
-  std::FILE* m_file = nullptr;
+  CFile m_file;
   Clock::time_point m_start;
   Pending m_pending;
   bool m_failed = false;

@@ -10,6 +10,7 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/burn_record.h"
+#include "protocol/burn_report.h"
 #include "protocol/command_channel.h"
 #include "protocol/failure_note.h"
 #include "protocol/progress.h"
@@ -23,28 +24,12 @@ namespace {
 constexpr char kBurnCommand[] = "burn\r";
 constexpr char kRebootCommand[] = "reboot\r";
 constexpr int kDrainChunk = 50;
-constexpr int kRecordTailPolls = 100000;
-// 'F' ends the report only when the line stays quiet after it this long: a 'B' damaged into 'F'
-// (one bit apart) is followed at once by the six bytes of its record, and any other damage that
-// makes an 'F' by the bytes after it.
-constexpr int kQuietAfterFinishPolls = 10000;
-constexpr std::string_view kRecordExpected = "a status record ('B', 'F' or 'E')";
 
 // A report damaged on the line: the burn can not be taken for finished, nor its error for what
 // the receiver said.
 int DamagedReport(CUpgradeState& sheet, std::string_view expected, std::string_view came) {
   sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kBurnReportDamaged, text::kError, kMbOk);
   return FailBecause(sheet, expected, came);
-}
-
-// Reads the tail of a record whole; 0 (after the failure is noted) when it did not all come.
-int ReadTail(CUpgradeState& sheet, std::span<std::uint8_t> tail, std::string_view expected) {
-  CSerialPort& port = sheet.m_Port;
-  const std::uint64_t damagedBefore = port.Counts().damaged;
-  if (port.ReadExact(tail.data(), static_cast<int>(tail.size()), kRecordTailPolls) == 1) return 1;
-  if (port.Counts().damaged != damagedBefore)
-    return DamagedReport(sheet, expected, port.LastFailure());
-  return FailWaiting(sheet, expected);
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -55,6 +40,14 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
     text += one;
   }
   return text;
+}
+
+int Refused(CUpgradeState& sheet, const CBurnReportReader& report) {
+  if (!report.FlippedRecord().empty())
+    return DamagedReport(sheet, report.Expected(),
+                         "the rest of a 'B' record came (" + Hex(report.FlippedRecord()) + ")");
+  if (report.Damaged()) return DamagedReport(sheet, report.Expected(), sheet.m_Port.LastFailure());
+  return FailWaiting(sheet, report.Expected());
 }
 
 }  // namespace
@@ -72,47 +65,35 @@ int BurnFlash(CUpgradeState& sheet) {
     return FailBecause(sheet, "'O', the receiver taking \"burn\"", CharacterText(reply) + " came");
   if (!sheet.m_Run.Pause(500)) return 0;
 
-  // Each record is read whole; a byte that starts no record, or a record out of its form, is
-  // damage, never something to read past.
+  CBurnReportReader report;
   for (;;) {
+    const BurnReportRead read = report.Next();
+    std::array<std::uint8_t, 8> bytes{};
     const std::uint64_t damagedBefore = port.Counts().damaged;
-    std::uint8_t kind = 0;
-    if (port.ReadExact(&kind, 1, kBurnRecordPolls) != 1) {
-      if (port.Counts().damaged != damagedBefore)
-        return DamagedReport(sheet, kRecordExpected, port.LastFailure());
-      return FailWaiting(sheet, kRecordExpected);
-    }
-    if (kind == wire::kBurnProgress) {
-      std::array<std::uint8_t, 6> record{};
-      if (ReadTail(sheet, record, "the 6 bytes of a 'B' record") != 1) return 0;
-      if (!IsProgressRecord(record))
-        return DamagedReport(sheet, "a 'B' record (4 decimal digits, 2 bytes)", Hex(record));
-      // The bar may move backwards, as the receiver reports.
-      ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent,
-                   BurnPercent(BurnBytesFromRecord(record), sheet.m_nBytesTotal));
-    } else if (kind == wire::kBurnFinished) {
-      std::uint8_t after = 0;
-      if (port.ReadExact(&after, 1, kQuietAfterFinishPolls) == 1 ||
-          port.Counts().damaged != damagedBefore) {
-        return DamagedReport(sheet, "nothing after the 'F' that ends the report",
-                             port.Counts().damaged != damagedBefore
-                                 ? "a byte came with a parity or framing error"
-                                 : CharacterText(after) + " came");
+    const BurnReportStep step =
+        port.ReadExact(bytes.data(), read.count, read.polls) == 1
+            ? report.Take(std::span(bytes.data(), static_cast<std::size_t>(read.count)))
+            : report.Failed(port.Counts().damaged != damagedBefore);
+    switch (step) {
+      case BurnReportStep::More:
+        break;
+      case BurnReportStep::Progress:
+        // The bar may move backwards, as the receiver reports.
+        ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent,
+                     BurnPercent(report.Count(), sheet.m_nBytesTotal));
+        break;
+      case BurnReportStep::Finished:
+        ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent, 100);
+        return 1;
+      case BurnReportStep::BurnError: {
+        const std::string address = report.ErrorAddress();
+        sheet.View().ShowMessageBox(BoxOwner::Sheet, std::string(text::kBurnErrorPrefix) + address,
+                                    text::kError, kMbOk);
+        return FailBecause(sheet, "'F', the flash written",
+                           "an 'E' record, error address \"" + address + "\"");
       }
-      ShowProgress(sheet, kIdcBurnProgress, kIdcBurnPercent, 100);
-      return 1;
-    } else if (kind == wire::kBurnError) {
-      std::array<std::uint8_t, 8> record{};
-      if (ReadTail(sheet, record, "the 8 bytes of an 'E' record") != 1) return 0;
-      if (!IsErrorRecord(record))
-        return DamagedReport(sheet, "an 'E' record (an address of 6 characters)", Hex(record));
-      const std::string address = BurnErrorAddress(record);
-      sheet.View().ShowMessageBox(BoxOwner::Sheet, std::string(text::kBurnErrorPrefix) + address,
-                                  text::kError, kMbOk);
-      return FailBecause(sheet, "'F', the flash written",
-                         "an 'E' record, error address \"" + address + "\"");
-    } else {
-      return DamagedReport(sheet, kRecordExpected, CharacterText(kind) + " came");
+      case BurnReportStep::Refused:
+        return Refused(sheet, report);
     }
   }
 }

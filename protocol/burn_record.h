@@ -1,4 +1,4 @@
-// Reading the receiver's burn status records: 'B' with kilobytes burnt, 'E' with an error address.
+// The receiver's burn status records: the count of a 'B' record, the address of an 'E' record.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +17,13 @@ std::uint32_t BurnBytesFromRecord(std::span<const std::uint8_t, 6> record);
 // with a total of 0.
 int BurnPercent(std::uint32_t count, std::uint32_t total);
 
-// The error address of the eight bytes after 'E': the 2nd to 7th, ending early at a zero byte.
+// The error address of the eight bytes after 'E': the 2nd to 7th, ending early at a zero byte. A
+// byte that does not print is shown as \xHH, so that no control character of the line reaches a
+// terminal or a message box.
 std::string BurnErrorAddress(std::span<const std::uint8_t, 8> record);
 
-// Whether a record has its form, so that a record damaged on the line is not read as another:
-// after 'B', four characters of kilobytes (decimal digits, blanks before them allowed; the last
-// two bytes are not used); after 'E', an address of printable characters up to the 7th byte or a
-// zero byte (the first and last bytes are not used).
-bool IsProgressRecord(std::span<const std::uint8_t, 6> record);
-bool IsErrorRecord(std::span<const std::uint8_t, 8> record);
+// Whether the first four of six bytes after a 'B' hold a count as the receiver writes one: blanks,
+// an optional sign, then at least one digit.
+bool HoldsBurnCount(std::span<const std::uint8_t, 6> record);
 
 }  // namespace stb

@@ -14,7 +14,6 @@ struct CUpgradeState;
 inline constexpr int kEchoPolls = 50000;      // echo of each command character
 inline constexpr int kComtestPolls = 100000;  // echo of the first handshake word
 inline constexpr int kReplyPolls = 500000;    // acknowledgement bytes and reply fields
-inline constexpr int kBurnRecordPolls = 2000000;
 
 // Reads and discards what is queued, chunk bytes at a time, until a poll finds nothing.
 void DrainInput(CSerialPort& port, int chunk);

@@ -23,28 +23,48 @@ namespace {
 
 constexpr int kDrainChunk = 50;
 constexpr int kTotalPolls = 100000;
-constexpr int kBlockBytePolls = kEchoPolls;
-// After a damaged byte the rest of its block still comes back-to-back; once nothing has come for
-// this long (0.1 s as written, well above a USB adapter's latency) the block is over.
-constexpr int kQuietPolls = 10000;
+// Each byte of a block is allowed what the protocol allows a reply byte: a receiver may pause
+// within a block (between its header and its data, say) for up to that long.
+constexpr int kBlockBytePolls = kReplyPolls;
+// A failed block whose end can not be told is let pass until the line falls quiet; a receiver
+// that keeps sending beyond this many bytes is out of step for good.
+constexpr std::uint32_t kMostToLetPass = 0x10000 + 2 * kDumpBlockMax;
 
-// Reads and discards what is left of a block that arrived damaged, damaged bytes and all, until
-// the line falls quiet (the receiver then waits for our answer). At most a block's worth.
-void LetTheBlockPass(CSerialPort& port) {
-  constexpr int kChunk = 50;
-  std::array<std::uint8_t, kChunk> scratch;
-  for (std::uint32_t passed = 0; passed < kDumpDiscardMax + kDumpBlockMax; passed += kChunk) {
+// Reads and discards what is left of a failed block, so that the next header is read from its
+// start: left bytes when the reader knows how many the receiver is still sending (then also
+// whatever is queued right after them, which would be a sign of having fallen out of step), or
+// until no byte has come for a byte's allowance. False when the line does not fall quiet.
+bool LetTheBlockPass(CSerialPort& port, std::optional<std::uint32_t> end) {
+  std::array<std::uint8_t, 64> scratch;
+  bool known = end.has_value();
+  std::uint32_t left = end.value_or(0);
+  std::uint32_t passed = 0;
+  for (;;) {
+    if (known && left == 0) {
+      if (port.QueuedBytes() == 0) return true;
+      known = false;  // more than the block: wait for the line to fall quiet
+    }
+    if (passed > kMostToLetPass) return false;
+    const std::uint32_t wanted = known ? std::min<std::uint32_t>(left, scratch.size())
+                                       : static_cast<std::uint32_t>(scratch.size());
     const std::uint64_t damagedBefore = port.Counts().damaged;
-    if (port.ReadExact(scratch.data(), kChunk, kQuietPolls) == 1) continue;
-    if (port.Counts().damaged == damagedBefore) return;
+    const int got = port.ReadEach(scratch.data(), static_cast<int>(wanted), kBlockBytePolls);
+    std::uint32_t taken = static_cast<std::uint32_t>(std::max(got, 0));
+    if (taken < wanted) {
+      // Nothing for a byte's allowance: the receiver waits for the answer.
+      if (port.Counts().damaged == damagedBefore) return true;
+      ++taken;  // a damaged byte, gone from the line
+    }
+    passed += taken;
+    left -= std::min(left, taken);
   }
 }
 
-// Reads one block after its 'H' into the reader, which then says whether its bytes are sound. A
-// block that arrives with a damaged byte is rejected, and the rest of it is let pass first (the
-// receiver sends a block in one go and then waits for the answer), so that the next block is read
-// from its start. 0 when the line fails: no address or length came.
-int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
+enum class Received { Block, NoHeader, NotQuiet };
+
+// Reads one block after its 'H' into the reader, which then says whether it is sound; a block that
+// failed is let pass before it is answered. NoHeader when no address or length came.
+Received ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
   CSerialPort& port = sheet.m_Port;
   const std::uint64_t damagedBefore = port.Counts().damaged;
   const auto damaged = [&] { return port.Counts().damaged != damagedBefore; };
@@ -52,28 +72,28 @@ int ReceiveBlock(CUpgradeState& sheet, CDumpBlockReader& reader) {
   std::array<std::uint8_t, 4> length{};
   if (port.ReadExact(address.data(), 4, kReplyPolls) != 1 ||
       port.ReadExact(length.data(), 4, kReplyPolls) != 1) {
-    if (!damaged()) return 0;
-    reader.Start(LoadBe32(address.data()), 0);
-    reader.Missing();
-    LetTheBlockPass(port);
-    return 1;
+    if (!damaged()) return Received::NoHeader;
+    reader.Start(LoadBe32(address.data()), 0);  // no length: the block's end is unknown
+  } else {
+    reader.Start(LoadBe32(address.data()), LoadBe32(length.data()));
   }
-  reader.Start(LoadBe32(address.data()), LoadBe32(length.data()));
   std::array<std::uint8_t, kDumpBlockMax> bytes{};
   for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
-    if (read.pauseFirst && !sheet.m_Run.Pause(10)) return 0;
-    const int wanted = static_cast<int>(std::min<std::uint32_t>(read.count, kDumpBlockMax));
-    // The receiver sends a block in one go after its header: a byte that does not follow the one
-    // before within kBlockBytePolls was lost on the line, and waiting longer for it only delays
-    // the 'E' that has the block sent again.
+    if (read.pauseFirst && !sheet.m_Run.Pause(10)) return Received::NoHeader;
+    const std::uint64_t damagedBeforeRead = port.Counts().damaged;
+    const int wanted = static_cast<int>(read.count);
     const int got = port.ReadEach(bytes.data(), wanted, kBlockBytePolls);
-    reader.Take(std::span(bytes.data(), static_cast<std::size_t>(got)));
+    reader.Take(std::span(bytes.data(), static_cast<std::size_t>(std::max(got, 0))));
     if (got < wanted) {
-      reader.Missing();
-      if (damaged()) LetTheBlockPass(port);
+      if (port.Counts().damaged != damagedBeforeRead)
+        reader.Damaged();
+      else
+        reader.Missing();
     }
   }
-  return 1;
+  if (!reader.Accepted() && !LetTheBlockPass(port, reader.LeftOnTheLine()))
+    return Received::NotQuiet;
+  return Received::Block;
 }
 
 int Fail(CFile& file, int failure = 0) {
@@ -88,29 +108,44 @@ int ShowFailure(CUpgradeState& sheet, const std::string& text) {
 
 std::string Kilobyte(std::uint32_t address) { return "kilobyte " + std::to_string(address); }
 
-// What the ledger says of a block that passed its own checks, carried out: 1 to go on.
-int StoreBlock(CUpgradeState& sheet, const CDumpBlockReader& reader, DumpVerdict verdict) {
-  const std::uint32_t address = reader.Address();
-  if (verdict == DumpVerdict::Conflict) {
-    ShowFailure(sheet, std::string(text::kDumpConflictPrefix) + std::to_string(address) +
-                           std::string(text::kDumpConflictSuffix));
-    return FailBecause(sheet, Kilobyte(address) + " with the bytes it came with before",
-                       "other bytes (their CRC-32 differs)");
-  }
-  if (verdict != DumpVerdict::Store) return 1;
-  CFile& file = sheet.m_Page1.m_File;
-  const auto data = reader.Data();
-  // A dump that cannot be stored must not end as a success.
-  if (!file.Seek(reader.Offset()) || file.Write(data.data(), data.size()) != data.size())
-    return FailBecause(sheet, "the dump file to take " + Kilobyte(address), "a write error");
-  return 1;
+// A kilobyte that came again with other bytes: the dump can not be trusted.
+int Conflict(CUpgradeState& sheet, std::uint32_t address) {
+  ShowFailure(sheet, std::string(text::kDumpConflictPrefix) + std::to_string(address) +
+                         std::string(text::kDumpConflictSuffix));
+  return FailBecause(sheet, Kilobyte(address) + " with the bytes it came with before",
+                     "other bytes");
 }
 
-std::string NoProgress(const CDumpLedger& ledger, std::uint32_t address) {
-  if (ledger.RejectionsInARow() >= kMaxRejectionsInARow)
-    return Kilobyte(address) + " (as its address came) rejected " +
-           std::to_string(ledger.RejectionsInARow()) + " times in a row";
-  return std::to_string(ledger.BlocksWithoutProgress()) + " blocks in a row with no new kilobyte";
+std::string NoProgress(const CDumpLedger& ledger, DumpStall stall, std::uint32_t address) {
+  switch (stall) {
+    case DumpStall::Rejections:
+      return Kilobyte(address) + " (as its address came) rejected " +
+             std::to_string(ledger.RejectionsInARow()) + " times in a row";
+    case DumpStall::NoNewBytes:
+      return std::to_string(ledger.BlocksWithoutProgress()) + " blocks in a row with no new bytes";
+    case DumpStall::Ceiling:
+      return std::to_string(ledger.RequestCeiling()) + " blocks asked for, the most a dump of " +
+             std::to_string(ledger.Blocks()) + " kilobytes may take";
+    case DumpStall::None:
+      break;
+  }
+  return {};
+}
+
+// The dump is complete: its image goes into the file, which takes the chosen file's place.
+int StoreDump(CUpgradeState& sheet, const CDumpLedger& ledger) {
+  CFile& file = sheet.m_Page1.m_File;
+  const auto image = ledger.Image();
+  // A dump that cannot be stored must not end as a success.
+  if (!image.empty() && (!file.Seek(0) || file.Write(image.data(), image.size()) != image.size()))
+    return Fail(file, FailBecause(sheet, "the dump file to take the flash", "a write error"));
+  if (file.Length() != std::optional<std::uint64_t>(image.size()))
+    return Fail(file,
+                FailBecause(sheet, "a dump file of " + std::to_string(image.size()) + " bytes",
+                            "another length"));
+  if (!file.Commit())
+    return FailBecause(sheet, "the dump file to be put in place", "a file system error");
+  return 1;
 }
 
 }  // namespace
@@ -147,32 +182,44 @@ int DumpFlash(CUpgradeState& sheet) {
     return Fail(file, FailWaiting(sheet, "the dump's total (4 bytes)"));
   const std::uint32_t total = LoadBe32(totalField.data());
   DrainInput(port, kDrainChunk);
-  // Nothing, or something no flash is: a damaged total must not make a short dump a success.
+  // More than any flash holds is damage (no receiver sends it): a short dump must not pass.
   if (!IsDumpTotal(total)) {
     ShowFailure(sheet, std::string(text::kDumpTotalPrefix) + std::to_string(total) +
                            std::string(text::kDumpTotalSuffix));
     return Fail(file, FailBecause(sheet,
-                                  "a flash size as the dump's total (a whole number of "
-                                  "kilobytes, at most " +
+                                  "a flash size as the dump's total (at most " +
                                       std::to_string(LargestFlashSize()) + ")",
                                   "it came as " + std::to_string(total)));
   }
 
   CDumpLedger ledger;
   ledger.Start(total);
+  if (total == 0) {
+    // The receiver has nothing to give: the dump succeeds and its file is empty.
+    sheet.View().ShowMessageBox(BoxOwner::Sheet, text::kDumpEmpty, text::kWarning,
+                                kMbOk | kMbIconExclamation);
+  }
   CDumpBlockReader reader;
   while (!ledger.Complete()) {
     const char request = wire::kBlockRequest;
     if (port.WriteBytes(&request, 1) != 1)
       return Fail(file, FailWaiting(sheet, "the line to take the block request 'H'"));
-    if (ReceiveBlock(sheet, reader) != 1)
-      return Fail(file, FailWaiting(sheet, "a block's address and length (8 bytes)"));
+    switch (ReceiveBlock(sheet, reader)) {
+      case Received::Block:
+        break;
+      case Received::NoHeader:
+        return Fail(file, FailWaiting(sheet, "a block's address and length (8 bytes)"));
+      case Received::NotQuiet:
+        return Fail(file, FailBecause(sheet, "the line to fall quiet after a damaged block",
+                                      "more than " + std::to_string(kMostToLetPass) +
+                                          " bytes kept coming"));
+    }
     DumpVerdict verdict = DumpVerdict::Reject;
     if (reader.Accepted())
       verdict = ledger.Judge(reader.Address(), reader.Data());
     else
       ledger.Rejected();
-    if (StoreBlock(sheet, reader, verdict) != 1) return Fail(file);
+    if (verdict == DumpVerdict::Conflict) return Fail(file, Conflict(sheet, reader.Address()));
     const bool accepted = verdict == DumpVerdict::Store || verdict == DumpVerdict::Again;
     if (accepted) {
       // The bar shows where the last accepted block ends; out of order it may move backwards.
@@ -185,10 +232,10 @@ int DumpFlash(CUpgradeState& sheet) {
     const auto ack = DumpAck(accepted, reader.Address());
     if (port.WriteBytes(ack.data(), static_cast<int>(ack.size())) != static_cast<int>(ack.size()))
       return Fail(file, FailWaiting(sheet, "the line to take the acknowledgement"));
-    if (ledger.Stalled()) {
+    if (const DumpStall stall = ledger.Stalled(); !ledger.Complete() && stall != DumpStall::None) {
       ShowFailure(sheet, std::string(text::kDumpNoProgress));
-      return Fail(file, FailBecause(sheet, "new kilobytes of the flash",
-                                    NoProgress(ledger, reader.Address())));
+      return Fail(file, FailBecause(sheet, "new bytes of the flash",
+                                    NoProgress(ledger, stall, reader.Address())));
     }
   }
   // Out of order, the last block stored need not be the one at the end.
@@ -196,13 +243,7 @@ int DumpFlash(CUpgradeState& sheet) {
     sheet.m_nPercentShown = 100;
     ShowProgress(sheet, kIdcLoadProgress, kIdcLoadPercent, 100);
   }
-  // Every kilobyte below the total, and nothing beyond it.
-  if (file.Length() != std::optional<std::uint64_t>(total))
-    return Fail(file, FailBecause(sheet, "a dump file of " + std::to_string(total) + " bytes",
-                                  "another length"));
-  if (!file.Commit())
-    return FailBecause(sheet, "the dump file to be put in place", "a file system error");
-  return 1;
+  return StoreDump(sheet, ledger);
 }
 
 int DumpPhase(CUpgradeState& sheet) {

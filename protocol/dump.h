@@ -12,11 +12,12 @@ struct CUpgradeState;
 int PrepareDumpFile(CUpgradeState& sheet);
 
 int DumpPhase(CUpgradeState& sheet);
-// Fills the file PrepareDumpFile opened and puts it in place of the chosen file once every
-// kilobyte up to the announced total is in, in whatever order the blocks came. A total that no
-// flash has, a kilobyte that comes twice with different bytes, or a dump that makes no progress
-// fails it with a message (the rules in dump_ledger.h); any failure discards the file and leaves
-// the earlier one as it was.
+// Fills the file PrepareDumpFile opened and puts it in place of the chosen file once every byte
+// up to the announced total is in, in whatever order the blocks came (a total of 0: an empty file,
+// with a warning). A total larger than any flash, a kilobyte that comes twice with different
+// bytes, or a dump that makes no progress fails it with a message (the rules in dump_ledger.h);
+// any failure discards the file and leaves the earlier one as it was. After a block that failed,
+// what is left of it is let pass before 'E' answers it, so that no late byte is read as a header.
 int DumpFlash(CUpgradeState& sheet);
 
 }  // namespace stb

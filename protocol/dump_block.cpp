@@ -12,11 +12,8 @@ namespace stb {
 namespace {
 
 constexpr std::uint32_t kMarkerSize = 8;
+constexpr std::uint32_t kCrcSize = 4;
 constexpr std::uint64_t kFlashSpace = std::uint64_t{1} << 32;
-
-bool StartsWithMarker(const std::uint8_t* bytes) {
-  return std::memcmp(bytes, wire::kBlankMarker.data(), kMarkerSize) == 0;
-}
 
 std::uint32_t MarkerCrc() { return CrcUpdate(kCrcInit, wire::kBlankMarker.data(), kMarkerSize); }
 
@@ -26,29 +23,23 @@ void CDumpBlockReader::Start(std::uint32_t address, std::uint32_t length) {
   m_address = address;
   m_length = length;
   m_received = 0;
+  m_crcBytes = 0;
+  m_consumed = 0;
   m_accepted = false;
   m_blank = false;
-  m_buffer.fill(0);
-  if (length >= kDumpBlockMin && length <= kDumpBlockMax) {
-    m_stage = Stage::Head;
-    return;
-  }
-  // The host reads 12 bytes before it can tell the two forms apart; a long block may send its
-  // data and CRC.
-  m_discardLeft = length < kDumpBlockMin ? kDumpBlockMin : std::min(length, kDumpDiscardMax) + 4;
-  m_stage = Stage::Discard;
+  m_quiet = false;
+  m_lengthFits = length >= kDumpBlockMin && length <= kDumpBlockMax;
+  m_stage = m_lengthFits ? Stage::Head : Stage::Done;
 }
 
 DumpRead CDumpBlockReader::Next() const {
   switch (m_stage) {
-    case Stage::Discard:
-      return {m_discardLeft, true, false};
     case Stage::Head:
-      return {kDumpBlockMin - m_received, true, false};
+      return {kDumpBlockMin - m_received, false};
     case Stage::Body:
-      return {m_length - m_received, true, false};
+      return {m_length - m_received, false};
     case Stage::Crc:
-      return {4, false, true};
+      return {kCrcSize - m_crcBytes, m_crcBytes == 0};
     case Stage::Done:
       break;
   }
@@ -56,20 +47,13 @@ DumpRead CDumpBlockReader::Next() const {
 }
 
 void CDumpBlockReader::Take(std::span<const std::uint8_t> bytes) {
-  const DumpRead read = Next();
-  if (bytes.size() > read.count || (!read.perByte && bytes.size() != read.count)) return Missing();
-  if (m_stage == Stage::Crc) {
-    return Finish(LoadBe32(bytes.data()) ==
-                  CrcUpdate(kCrcInit, m_buffer.data(), static_cast<std::int32_t>(m_length)));
-  }
+  if (bytes.size() > Next().count) return Finish(false);
   for (const std::uint8_t byte : bytes) TakeByte(byte);
 }
 
 void CDumpBlockReader::TakeByte(std::uint8_t byte) {
+  ++m_consumed;
   switch (m_stage) {
-    case Stage::Discard:
-      if (--m_discardLeft == 0) Finish(false);
-      return;
     case Stage::Head:
       return TakeHeadByte(byte);
     case Stage::Body:
@@ -77,6 +61,12 @@ void CDumpBlockReader::TakeByte(std::uint8_t byte) {
       if (m_received == m_length) m_stage = Stage::Crc;
       return;
     case Stage::Crc:
+      m_crc[m_crcBytes++] = byte;
+      if (m_crcBytes == kCrcSize) {
+        Finish(LoadBe32(m_crc.data()) ==
+               CrcUpdate(kCrcInit, m_buffer.data(), static_cast<std::int32_t>(m_length)));
+      }
+      return;
     case Stage::Done:
       return;
   }
@@ -85,16 +75,24 @@ void CDumpBlockReader::TakeByte(std::uint8_t byte) {
 void CDumpBlockReader::TakeHeadByte(std::uint8_t byte) {
   m_buffer[m_received++] = byte;
   if (m_received < kDumpBlockMin) return;
-  if (StartsWithMarker(m_buffer.data())) {
-    // Marker or not is decided by these 12 bytes alone; nothing more of the block is read.
-    m_blank = LoadBe32(m_buffer.data() + kMarkerSize) == MarkerCrc();
-    if (m_blank) std::fill_n(m_buffer.begin(), m_length, std::uint8_t{0xFF});
-    return Finish(m_blank);
+  if (std::memcmp(m_buffer.data(), wire::kBlankMarker.data(), kMarkerSize) == 0 &&
+      LoadBe32(m_buffer.data() + kMarkerSize) == MarkerCrc()) {
+    m_blank = true;
+    std::fill_n(m_buffer.begin(), m_length, std::uint8_t{0xFF});
+    return Finish(true);
   }
   m_stage = m_received == m_length ? Stage::Crc : Stage::Body;
 }
 
-void CDumpBlockReader::Missing() { Finish(false); }
+void CDumpBlockReader::Missing() {
+  m_quiet = true;
+  Finish(false);
+}
+
+void CDumpBlockReader::Damaged() {
+  if (m_stage != Stage::Done) ++m_consumed;
+  Finish(false);
+}
 
 void CDumpBlockReader::Finish(bool accepted) {
   m_accepted = accepted && Offset() + m_length <= kFlashSpace;
@@ -107,6 +105,32 @@ bool CDumpBlockReader::Accepted() const { return m_stage == Stage::Done && m_acc
 std::span<const std::uint8_t> CDumpBlockReader::Data() const {
   if (!Accepted()) return {};
   return std::span(m_buffer.data(), m_length);
+}
+
+// What the receiver sends after the header: 12 bytes for a blank block, length + 4 for data. The
+// form is clear once a byte differs from the marker, or once the head is complete.
+CDumpBlockReader::Form CDumpBlockReader::KnownForm() const {
+  if (m_received >= kDumpBlockMin) return m_blank ? Form::Blank : Form::Data;
+  const std::uint32_t seen = std::min(m_received, kMarkerSize);
+  if (std::memcmp(m_buffer.data(), wire::kBlankMarker.data(), seen) != 0) return Form::Data;
+  return Form::Unknown;
+}
+
+std::optional<std::uint32_t> CDumpBlockReader::LeftOnTheLine() const {
+  if (m_quiet) return 0;
+  if (!m_lengthFits) return std::nullopt;
+  std::uint32_t sent = 0;
+  switch (KnownForm()) {
+    case Form::Unknown:
+      return std::nullopt;
+    case Form::Blank:
+      sent = kDumpBlockMin;
+      break;
+    case Form::Data:
+      sent = m_length + kCrcSize;
+      break;
+  }
+  return sent > m_consumed ? sent - m_consumed : 0;
 }
 
 std::array<std::uint8_t, 9> DumpAck(bool accepted, std::uint32_t address) {

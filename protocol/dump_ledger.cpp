@@ -1,6 +1,8 @@
 #include "protocol/dump_ledger.h"
 
-#include "image/crc32.h"
+#include <algorithm>
+#include <cstring>
+
 #include "protocol/receiver_info.h"
 
 namespace stb {
@@ -11,94 +13,78 @@ constexpr std::uint32_t kKilobyte = 1024;
 
 }  // namespace
 
-bool IsDumpTotal(std::uint32_t total) {
-  return total != 0 && total % kKilobyte == 0 && total <= LargestFlashSize();
-}
+bool IsDumpTotal(std::uint32_t total) { return total <= LargestFlashSize(); }
 
 void CDumpLedger::Start(std::uint32_t total) {
   m_total = total;
-  m_missing = total / kKilobyte;
-  m_kilobytes.assign(m_missing, Kilobyte{});
-  m_rising = true;
-  m_next = 0;
-  m_last.reset();
+  m_blocks = total / kKilobyte + (total % kKilobyte != 0 ? 1 : 0);
+  if (m_capacity < total) {
+    // Only bytes that came are ever read: no need to clear them.
+    m_image = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+    m_capacity = total;
+  }
+  m_covered.assign(m_blocks, 0);
+  m_missing = m_blocks;
   m_rejectionsInARow = 0;
   m_withoutProgress = 0;
+  m_requests = 0;
   m_conflict = 0;
 }
 
-void CDumpLedger::Hold(std::uint32_t kilobyte, std::uint32_t crc) {
-  Kilobyte& slot = m_kilobytes[kilobyte];
-  if (slot.held != Held::Yes) --m_missing;
-  slot = {Held::Yes, crc};
-  m_withoutProgress = 0;
+std::uint32_t CDumpLedger::Share(std::uint32_t kilobyte) const {
+  return std::min(kKilobyte, m_total - kilobyte * kKilobyte);
 }
 
 DumpVerdict CDumpLedger::Judge(std::uint32_t address, std::span<const std::uint8_t> data) {
-  // Only whole kilobytes inside the total: a shorter block could not cover its kilobyte, and the
-  // receiver sends each again when it is answered 'E'.
-  if (data.size() != kKilobyte || address >= m_kilobytes.size()) {
+  const std::uint64_t start = std::uint64_t{address} * kKilobyte;
+  if (data.empty() || data.size() > kKilobyte || start + data.size() > m_total) {
     Rejected();
     return DumpVerdict::Reject;
   }
+  ++m_requests;
   m_rejectionsInARow = 0;
-  ++m_withoutProgress;
-  const std::uint32_t crc =
-      CrcUpdate(kCrcInit, data.data(), static_cast<std::int32_t>(data.size()));
-  Kilobyte& slot = m_kilobytes[address];
-  switch (slot.held) {
-    case Held::Yes:
-      if (slot.crc != crc) {
-        m_conflict = address;
-        return DumpVerdict::Conflict;
-      }
-      Acknowledged(address, crc, false);
-      return DumpVerdict::Again;
-    case Held::Doubted: {
-      // It came again: this copy is the kilobyte's own, the doubted one may not have been.
-      const bool same = slot.crc == crc;
-      Hold(address, crc);
-      Acknowledged(address, crc, true);
-      return same ? DumpVerdict::Again : DumpVerdict::Store;
-    }
-    case Held::No:
-      break;
+  std::uint8_t* const at = m_image.get() + start;
+  std::uint16_t& covered = m_covered[address];
+  const std::size_t common = std::min<std::size_t>(covered, data.size());
+  if (std::memcmp(at, data.data(), common) != 0) {
+    m_conflict = address;
+    return DumpVerdict::Conflict;
   }
-  Hold(address, crc);
-  Acknowledged(address, crc, true);
+  if (data.size() <= covered) {
+    ++m_withoutProgress;
+    return DumpVerdict::Again;
+  }
+  std::memcpy(at + common, data.data() + common, data.size() - common);
+  covered = static_cast<std::uint16_t>(data.size());
+  if (covered == Share(address)) --m_missing;
+  m_withoutProgress = 0;
   return DumpVerdict::Store;
 }
 
-// The rising-order rule, once the block after a jump has come.
-void CDumpLedger::Acknowledged(std::uint32_t kilobyte, std::uint32_t crc, bool stored) {
-  if (m_last && m_last->newAndOutOfOrder) {
-    const bool whereItWas = kilobyte == m_next || (m_next > 0 && kilobyte == m_next - 1);
-    if (m_rising && whereItWas && crc == m_last->crc) {
-      // The jump was this block with a damaged address.
-      m_kilobytes[m_last->kilobyte].held = Held::Doubted;
-      ++m_missing;
-    } else {
-      m_rising = false;  // it really sends out of order
-    }
-  }
-  const bool inOrder = stored && kilobyte == m_next;
-  if (inOrder) m_next = kilobyte + 1;
-  m_last = Last{kilobyte, crc, stored && !inOrder};
-}
-
 void CDumpLedger::Rejected() {
+  ++m_requests;
   ++m_rejectionsInARow;
   ++m_withoutProgress;
 }
 
-bool CDumpLedger::Complete() const {
-  // A rising receiver ends on the kilobyte its sequence reaches, never on a jump.
-  return m_missing == 0 && !(m_rising && m_last && m_last->newAndOutOfOrder);
+int CDumpLedger::NoProgressLimit() const {
+  return static_cast<int>(std::max<std::uint32_t>(2 * m_blocks, 2 * kMaxRejectionsInARow));
 }
 
-bool CDumpLedger::Stalled() const {
-  return m_rejectionsInARow >= kMaxRejectionsInARow ||
-         m_withoutProgress >= kMaxBlocksWithoutProgress;
+std::uint64_t CDumpLedger::RequestCeiling() const {
+  return std::uint64_t{kMaxRejectionsInARow} * m_blocks +
+         static_cast<std::uint64_t>(NoProgressLimit());
+}
+
+DumpStall CDumpLedger::Stalled() const {
+  if (m_rejectionsInARow >= kMaxRejectionsInARow) return DumpStall::Rejections;
+  if (m_withoutProgress >= NoProgressLimit()) return DumpStall::NoNewBytes;
+  if (m_requests >= RequestCeiling()) return DumpStall::Ceiling;
+  return DumpStall::None;
+}
+
+std::span<const std::uint8_t> CDumpLedger::Image() const {
+  return std::span<const std::uint8_t>(m_image.get(), m_total);
 }
 
 }  // namespace stb

@@ -1,16 +1,17 @@
 #include "protocol/verify.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/big_endian.h"
 #include "base/file.h"
+#include "base/native_file.h"
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "protocol/dump.h"
@@ -75,50 +76,52 @@ std::string BlockText(const Header& header, std::uint64_t flashOffset) {
          Hex(flashOffset) + ")";
 }
 
-// The receiver's list, asked for again, against every block sent.
-int CheckBlockList(CUpgradeState& sheet, const std::vector<std::uint8_t>& image,
-                   const std::vector<SentBlock>& sent) {
-  if (ReadVersion(sheet) != 1)
-    return Mismatch(sheet, "the receiver's block list could not be read again.");
+// The receiver's list, asked for again, against every block sent: the n-th block sent with an id
+// is the n-th block of that id in the list (a plan may send two blocks with one id, each to the
+// next receiver block with it). Empty when the list agrees; otherwise how it differs. How the
+// receiver keeps its list is its own affair (some renew it only when they restart), so this
+// alone never fails a run.
+std::string BlockListDifference(CUpgradeState& sheet, const std::vector<std::uint8_t>& image,
+                                const std::vector<SentBlock>& sent) {
+  if (ReadVersion(sheet) != 1) return "the receiver's block list could not be read again";
+  std::vector<std::pair<std::uint32_t, int>> seen;  // id, blocks sent with it so far
   for (const SentBlock& block : sent) {
     const std::optional<Header> header = HeaderAt(image, block.fileOffset);
-    if (!header) return Mismatch(sheet, "the image file no longer holds the blocks it sent");
+    if (!header) return "the image file no longer holds the blocks it sent";
+    auto counted = std::find_if(seen.begin(), seen.end(),
+                                [&](const auto& entry) { return entry.first == header->id; });
+    if (counted == seen.end()) counted = seen.insert(seen.end(), {header->id, 0});
+    const int wanted = counted->second++;
     const StbBlock* listed = nullptr;
-    for (int i = 0; i < sheet.m_nStbBlocks && listed == nullptr; ++i)
-      if (sheet.m_pStbBlocks[static_cast<std::size_t>(i)].id == header->id)
-        listed = &sheet.m_pStbBlocks[static_cast<std::size_t>(i)];
+    for (int i = 0, found = 0; i < sheet.m_nStbBlocks && listed == nullptr; ++i) {
+      const StbBlock& candidate = sheet.m_pStbBlocks[static_cast<std::size_t>(i)];
+      if (candidate.id == header->id && found++ == wanted) listed = &candidate;
+    }
     if (listed == nullptr)
-      return Mismatch(
-          sheet, BlockText(*header, block.flashOffset) + " is not in the receiver's block list.");
+      return BlockText(*header, block.flashOffset) + " is not in the receiver's block list";
     if (listed->length != header->length || listed->crc != header->crc) {
-      return Mismatch(sheet, "the receiver lists " + BlockText(*header, block.flashOffset) +
-                                 " with length " + std::to_string(listed->length) + " and CRC " +
-                                 Hex(listed->crc) + "; it was sent with length " +
-                                 std::to_string(header->length) + " and CRC " + Hex(header->crc) +
-                                 ".");
+      return "the receiver lists " + BlockText(*header, block.flashOffset) + " with length " +
+             std::to_string(listed->length) + " and CRC " + Hex(listed->crc) +
+             "; it was sent with length " + std::to_string(header->length) + " and CRC " +
+             Hex(header->crc);
     }
   }
-  return 1;
-}
-
-// A file of its own in the system's temporary folder, for one read-back.
-std::string ReadBackPath() {
-  std::random_device random;
-  const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
-  char name[48];
-  std::snprintf(name, sizeof name, "stbflash-readback-%016" PRIx64 ".bin", tag);
-  std::error_code error;
-  return (std::filesystem::temp_directory_path(error) / name).string();
+  return {};
 }
 
 // The flash read back with the dump exchange, through a file in the temporary folder (the dump
-// writes files). The image file is closed between transfer steps, so its file object is free.
+// writes files) that only this user may read: the flash may hold keys. The image file is closed
+// between transfer steps, so its file object is free.
 std::optional<std::vector<std::uint8_t>> ReadBackFlash(CUpgradeState& sheet) {
-  const std::string path = ReadBackPath();
+  const std::string path = MakePrivateTempFile("stbflash-readback");
   CFile& file = sheet.m_Page1.m_File;
   file.Close();
-  if (!file.OpenReplace(path)) {
-    Mismatch(sheet, "the flash read back can not be stored in " + path + ".");
+  if (path.empty() || !file.OpenReplace(path)) {
+    if (!path.empty()) {
+      std::error_code error;
+      std::filesystem::remove(PathFromUtf8(path), error);
+    }
+    Mismatch(sheet, "the flash read back can not be stored in the temporary folder.");
     return std::nullopt;
   }
   ResetProgress(sheet, kIdcLoadProgress, kIdcLoadPercent);  // the read-back's bar, from 0
@@ -128,7 +131,7 @@ std::optional<std::vector<std::uint8_t>> ReadBackFlash(CUpgradeState& sheet) {
   std::optional<std::vector<std::uint8_t>> flash;
   if (read) flash = ReadWhole(path);
   std::error_code error;
-  std::filesystem::remove(path, error);
+  std::filesystem::remove(PathFromUtf8(path), error);
   if (!read) Mismatch(sheet, "the flash could not be read back.");
   if (read && !flash) Mismatch(sheet, "the flash read back could not be read from " + path + ".");
   return flash;
@@ -162,8 +165,18 @@ int VerifyPhase(CUpgradeState& sheet) {
   // Where everything went, from the plan and the receiver table as they were for the transfer.
   const std::vector<SentBlock> sent = SentBlocks(sheet);
   const std::vector<SentRange> ranges = SentLayout(sheet, image->size());
-  if (CheckBlockList(sheet, *image, sent) != 1) return 0;
-  if (sheet.m_Verify == VerifyMode::Full && CompareFlash(sheet, *image, ranges) != 1) return 0;
+  const std::string listDifference = BlockListDifference(sheet, *image, sent);
+  // The bytes decide: a list that agrees is enough for --verify=blocks, one that does not has
+  // the flash read back.
+  if (sheet.m_Verify == VerifyMode::Full || !listDifference.empty()) {
+    if (CompareFlash(sheet, *image, ranges) != 1) return 0;
+  }
+  if (!listDifference.empty()) {
+    sheet.View().ShowMessageBox(BoxOwner::Sheet,
+                                std::string(text::kVerifyListNotePrefix) + listDifference +
+                                    std::string(text::kVerifyListNoteSuffix),
+                                text::kWarning, kMbOk | kMbIconExclamation);
+  }
   return 1;
 }
 

@@ -4,8 +4,8 @@
 # The .deb is unpacked into a scratch root, where its programs must run from their installed
 # places: stbflash --version and stbflash info on a sample image written by the packaged
 # stbmkimage; its dependencies must be Debian packages apt can resolve. On CI (CI=true, as root)
-# it is also installed with dpkg -i, tried the same way and removed. The Windows zip must hold the
-# programs and the README. Prints "package: N passed, 0 failed" at the end.
+# it is also installed with apt-get, tried the same way and removed. The Windows zip must hold the
+# programs, the README, the changes and the licence. Prints "package: N passed, 0 failed" at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=${1:-build-release}
@@ -36,7 +36,8 @@ for file in ./usr/bin/stbflash ./usr/bin/stbflash-wizard ./usr/bin/stbsim ./usr/
   ./usr/share/man/man1/stbflash.1.gz ./usr/share/man/man1/stbflash-wizard.1.gz \
   ./usr/share/man/man1/stbsim.1.gz ./usr/share/man/man1/stbmkimage.1.gz \
   ./usr/share/applications/stbflash-wizard.desktop \
-  ./usr/share/icons/hicolor/scalable/apps/stbflash-wizard.svg ./usr/share/doc/stbflash/README.md; do
+  ./usr/share/icons/hicolor/scalable/apps/stbflash-wizard.svg ./usr/share/doc/stbflash/README.md \
+  ./usr/share/doc/stbflash/CHANGELOG.md ./usr/share/doc/stbflash/copyright; do
   check "holds $file" grep -qx "$file" <<<"$contents"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -56,7 +57,8 @@ dpkg-deb --extract "$deb" "$scratch/root"
 check "runs from a scratch root (--version, info on a sample)" try_installed "$scratch/root"
 
 if [[ ${CI:-} == true && $(id -u) -eq 0 ]]; then
-  check "installs with dpkg -i" dpkg -i "$deb"
+  # apt, not a bare dpkg -i: it brings the dependencies a fresh system lacks, as the README says.
+  check "installs with apt-get install ./" apt-get install -y -qq "$(realpath "$deb")"
   check "runs installed (--version, info on a sample)" try_installed ""
   check "removes with dpkg -r" dpkg -r stbflash
 fi
@@ -65,7 +67,7 @@ fi
 zip="$windows/stbflash-${version}-win64.zip"
 check "$(basename "$zip") made" test -f "$zip"
 listing=$(cmake -E tar tf "$zip")
-for file in stbflash.exe stbflash-wizard.exe stbmkimage.exe README.md; do
+for file in stbflash.exe stbflash-wizard.exe stbmkimage.exe README.md LICENSE CHANGELOG.md; do
   check "zip holds $file" grep -q "/$file\$" <<<"$listing"
 done
 

@@ -4,6 +4,8 @@
 #   bash scripts/setup.sh            the Linux build, its tests and tools
 #   bash scripts/setup.sh windows    also the Windows cross build and wine to test it (about 1.8 GB,
 #                                    so only the Windows build and its test stage ask for it)
+#   bash scripts/setup.sh fresh-root debootstrap, to try the README's commands in a new Debian root
+# It needs root, or sudo for a user who may use it; it says so and stops when neither is there.
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,8 @@ packages=(
   qt6-base-dev libgl1-mesa-dev        # the wizard
   fonts-dejavu-core fontconfig        # the wizard's font, also offscreen in tests
   xvfb xauth                          # screenshots of the wizard on a machine without a display
+  file                                # the .deb's maker asks it what each installed file is
+  procps                              # ps and pgrep, which the Windows stage uses to watch wine
 )
 for part in "$@"; do
   case $part in
@@ -23,8 +27,11 @@ for part in "$@"; do
       # The posix-threads variant of the cross compiler gives std::thread; wine runs the tests.
       packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64)
       ;;
+    fresh-root)
+      packages+=(debootstrap)
+      ;;
     *)
-      echo "setup: unknown part $part (known: windows)" >&2
+      echo "setup: unknown part $part (known: windows, fresh-root)" >&2
       exit 2
       ;;
   esac
@@ -39,7 +46,15 @@ if ((${#missing[@]} == 0)); then
 fi
 
 SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+if [[ $(id -u) -ne 0 ]]; then
+  # sudo -v asks for the password once (if sudo wants one) and fails for a user it does not know.
+  if ! command -v sudo >/dev/null || ! sudo -v; then
+    echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+    echo "setup: installing them needs root; run this as root, or as a user who may use sudo" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "setup: installing ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -11,9 +11,9 @@
 #     (--port sim, its flash kept in a file);
 #  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
 #  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver;
-#  5. the wizard, stbflash-wizard.exe, against simulated receivers on COM9 to COM12: upgrades
-#     twice in a row and a dump, Cancel during a transfer and while a message box is open
-#     (repeated), and its screenshot mode.
+#  5. the wizard, stbflash-wizard.exe: every scenario of the wizard's tests (each against a
+#     simulated receiver of its own, started by the test), the Cancel scenarios again, and its
+#     screenshot mode against a simulated receiver on COM12.
 # Ends with "windows: N passed, N failed" and fails when anything did. The wizard needs a display:
 # without one, the stage runs on a virtual display (Xvfb).
 # Usage: scripts/test-windows.sh [WINDOWS_BUILD_DIR (build-win)] [LINUX_BUILD_DIR (build)]
@@ -35,9 +35,14 @@ work=$repo/$win/test-windows  # traces, dumps and outputs of the last run, kept 
 rm -rf "$work"
 mkdir -p "$work"
 pids=()
+receiver_pids=$work/wizard-receivers.pids  # the wizard scenarios' receivers, by process id
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Receivers a crashed scenario left behind (each line: the launcher's id and the receiver's).
+  if [[ -f $receiver_pids ]]; then
+    for pid in $(cat "$receiver_pids"); do kill "$pid" 2>/dev/null || true; done
+  fi
   wineserver -k 2>/dev/null || true  # the wine server of this prefix only
 }
 trap cleanup EXIT
@@ -117,21 +122,13 @@ start_receiver windows
 windows_receiver=$receiver
 start_receiver cancel
 cancel_receiver=$receiver
-# The wizard's: for the road (two upgrades and a dump), a paced line for Cancel during a transfer,
-# the question's receiver and the screenshots' (an erased 64 KiB flash, paced).
-start_receiver road --flash-size 262144
-road_receiver=$receiver
-start_receiver paced --flash-size 262144 --paced --wire-log "$work/paced-wire.log"
-paced_receiver=$receiver
-start_receiver question --flash-size 262144 --wire-log "$work/question-wire.log"
-question_receiver=$receiver
+# The wizard's screenshots' (an erased 64 KiB flash, paced); the wizard's scenarios start their own.
 start_receiver pictures --flash-size 65536 --paced
 pictures_receiver=$receiver
 map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver" \
-  "COM9=$road_receiver" "COM10=$paced_receiver" "COM11=$question_receiver" \
   "COM12=$pictures_receiver"
 echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_receiver"
-echo "COM9 to COM12 (the wizard's) = $road_receiver $paced_receiver $question_receiver $pictures_receiver"
+echo "COM12 (the wizard's pictures) = $pictures_receiver"
 
 echo "== unit tests and serial backend tests (.exe under wine)"
 check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
@@ -217,21 +214,34 @@ awk -v t=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" -v s="$elapsed
   'BEGIN { if (found == "") print "wine server: not found";
            else printf "wine server: %.2f s CPU over the %s s of the benchmark\n", t / hz, s }'
 
-echo "== the wizard: stbflash-wizard.exe on COM9 to COM12"
+echo "== the wizard: stbflash-wizard.exe"
 wizard_start=$(date +%s)
-# The wizard opens its port run after run, in one process (STB_WINE_REOPEN, scripts/wine-run.sh).
-export STB_WINE_REOPEN=1
-export STB_WINE_PTYS="$road_receiver $paced_receiver $question_receiver"
-export STB_WIZARD_ROAD="COM9|$work/road-flash.bin|"
-export STB_WIZARD_PACED="COM10|$work/paced-flash.bin|$work/paced-wire.log"
-export STB_WIZARD_QUESTION="COM11|$work/question-flash.bin|$work/question-wire.log"
 run_exe "$win/wizard/stbflash-wizard.exe" --version >"$work/wizard-version.out" 2>&1 || true
 check "stbflash-wizard.exe --version" grep -q '^stbflash-wizard [0-9]' "$work/wizard-version.out"
-check "wizard: two upgrades in a row and a dump; Cancel during a transfer and with a box open" \
-  run_exe "$win/tests/wizard/wizard_win32_run_tests.exe"
+# Each scenario starts its receiver, stbsim, on a pseudo-terminal of its own and stops it when it
+# is done. Each stop hangs the terminal up, and the wine server, which took the first terminal it
+# opened as its controlling terminal, answers the hang-up by listing its objects on its error
+# stream: the server of these runs is started first, with that stream put aside.
+export STB_STBSIM=$native/sim/stbsim
+export STB_WINE_RECEIVER_PIDS=$receiver_pids
+quiet_server() {
+  wineserver -w
+  wineserver -p5 2>"$work/wineserver.err"
+  for _ in $(seq 50); do  # until it serves (at most 5 s)
+    wine cmd /c exit 0 </dev/null >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+quiet_server
+check "wizard: every scenario (the Qt wizard's, under the same names)" \
+  run_exe "$win/tests/wizard/wizard_win32_scenarios.exe"
+quiet_server
 check "wizard: Cancel, three times more each" \
-  run_exe "$win/tests/wizard/wizard_win32_run_tests.exe" --gtest_filter='Win32WizardCancel.*' \
+  run_exe "$win/tests/wizard/wizard_win32_scenarios.exe" --gtest_filter='WizardCancel.*' \
   --gtest_repeat=3
+unset STB_STBSIM STB_WINE_RECEIVER_PIDS
+# The wizard opens its port run after run, in one process (STB_WINE_REOPEN, scripts/wine-run.sh).
+export STB_WINE_REOPEN=1
 # The screenshot mode takes its pictures on an erased receiver: the dump, the failed and the
 # successful upgrade, the next receiver.
 STB_WINE_PTYS=$pictures_receiver check "stbflash-wizard.exe --screenshot-dir" \
@@ -244,7 +254,7 @@ for picture in "${pictures[@]}"; do
 done
 check "the wizard's pictures: all ${#pictures[@]} (missing: ${missing[*]:-none})" test ${#missing[@]} -eq 0
 echo "the wizard's tests: $(($(date +%s) - wizard_start)) s"
-unset STB_WINE_REOPEN STB_WINE_PTYS
+unset STB_WINE_REOPEN
 
 echo
 echo "windows: $passed passed, $failed failed"

@@ -72,8 +72,8 @@ class MemoryBackend final : public ISerialBackend {
     if (line.gone) return {OpenError::NoSuchDevice, {}};
     line.open = true;
     line.interrupted = false;
+    // What came to the port before is dropped; what an earlier session sent is the peer's.
     line.ClearToPort();
-    line.toDevice.clear();
     m_open = true;
     line.changed.notify_all();
     return {};

@@ -13,6 +13,10 @@ struct PortAccess {
 
 PortAccess CheckPortAccess(const std::string& device);
 
+// What grants this user access to device, from the device's own group and mode: for an open that
+// was refused, and for the list of ports alike.
+std::string AccessHintFor(const std::string& device);
+
 // What the platform's check found out about a device this user may not read and write.
 struct DeniedDevice {
   std::string device;

@@ -40,6 +40,10 @@ bool UserListedInGroup(const group& entry) {
 PortAccess CheckPortAccess(const std::string& device) {
   if (::access(device.c_str(), R_OK | W_OK) == 0) return {};
   if (errno != EACCES && errno != EROFS) return {};  // gone, or not to be told: the open says why
+  return {false, AccessHintFor(device)};
+}
+
+std::string AccessHintFor(const std::string& device) {
   DeniedDevice denied;
   denied.device = device;
   struct stat info {};
@@ -51,7 +55,7 @@ PortAccess CheckPortAccess(const std::string& device) {
       denied.inGroupDatabase = UserListedInGroup(*entry);
     }
   }
-  return {false, AccessHint(denied)};
+  return AccessHint(denied);
 }
 
 }  // namespace stb

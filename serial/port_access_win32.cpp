@@ -6,4 +6,6 @@ namespace stb {
 
 PortAccess CheckPortAccess(const std::string&) { return {}; }
 
+std::string AccessHintFor(const std::string& device) { return AccessHint({device}); }
+
 }  // namespace stb

@@ -3,13 +3,14 @@
 #include "serial/serial_port.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <thread>
 
+#include "serial/open_failure.h"
 #include "serial/read_failure.h"
+#include "serial/receive_buffer.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
@@ -27,30 +28,16 @@ std::chrono::nanoseconds Budget(long long polls, std::chrono::nanoseconds poll) 
   return poll * polls;
 }
 
-std::string DescribeOpenFailure(const std::string& device, const OpenOutcome& outcome) {
-  if (device.empty()) return outcome.error == OpenError::None ? "" : "no serial port was given";
-  const std::string& name = device;
-  switch (outcome.error) {
-    case OpenError::None:
-      return {};
-    case OpenError::NoSuchDevice:
-      return name + ": no such serial port";
-    case OpenError::PermissionDenied:
-      return name + ": permission denied" + (outcome.detail.empty() ? "" : "; " + outcome.detail);
-    case OpenError::Busy:
-      return name + " is busy: it is in use by another program" +
-             (outcome.detail.empty() ? "" : "; " + outcome.detail);
-    case OpenError::NotASerialPort:
-      return name + " is not a serial port";
-    case OpenError::Other:
-      break;
-  }
-  return name + ": " + (outcome.detail.empty() ? std::string("can not be opened") : outcome.detail);
-}
+struct Gathered {
+  int got = 0;
+  ReadEnd end = ReadEnd::Complete;
+};
 
 }  // namespace
 
 struct CSerialPort::Impl {
+  class Operation;
+
   explicit Impl(std::unique_ptr<ISerialBackend> b)
       : backend(b ? std::move(b) : MakeSerialBackend()) {}
 
@@ -79,31 +66,18 @@ struct CSerialPort::Impl {
   // gives way at once.
   std::condition_variable giveWay;
 
-  // Received bytes not yet handed to a read. One read from the device takes everything queued (up
-  // to a damaged byte, whose report the backend keeps for its next read), and the protocol's reads
-  // of a few bytes each (a header, a CRC, a reply, each byte of a block) are served from here
-  // without a system call each. Bytes are traced and counted when they come from the device.
-  std::mutex bufferMutex;
-  std::array<std::uint8_t, 4096> buffer{};
-  std::size_t bufferBegin = 0;
-  std::size_t bufferEnd = 0;
+  // Received bytes not yet handed to a read; traced and counted when they come from the device.
+  CReceiveBuffer received;
 
-  void ClearBuffer() {
-    std::lock_guard lock(bufferMutex);
-    bufferBegin = bufferEnd = 0;
-  }
-  std::size_t Buffered() {
-    std::lock_guard lock(bufferMutex);
-    return bufferEnd - bufferBegin;
-  }
+  CReceiveBuffer::Taken TakeReceived(Operation& op, std::uint8_t* out, std::size_t max);
+  bool LetTheRestArrive(int missing, SerialClock::time_point deadline);
+  Gathered Gather(Operation& op, std::uint8_t* bytes, int count, std::chrono::nanoseconds budget,
+                  bool budgetPerByte);
 };
-
-namespace {
 
 // One public operation. It is admitted only while the port is open, not closing and not reserved
 // by another thread; while admitted it counts as in flight, so Close and Reserve wait for it.
-template <typename Impl>
-class Operation {
+class CSerialPort::Impl::Operation {
  public:
   explicit Operation(Impl& impl) : m_impl(impl) {
     std::lock_guard lock(impl.mutex);
@@ -138,37 +112,12 @@ class Operation {
   std::shared_ptr<const WireTraceSink> m_trace;
 };
 
-// What TakeReceived handed over: a count of bytes, or kReadFailed / kReadDamaged when the device
-// was read for them and answered so.
-struct Taken {
-  std::ptrdiff_t count = 0;
-  bool fromDevice = false;  // the device was read (so nothing more is queued just now)
-};
-
-// Up to max received bytes: from the buffer while it holds any, otherwise from one read of
-// everything the device has queued. The buffer is never filled past a damaged byte, so the damage
-// is met by the read that needs the byte in its place, and by no other.
-template <typename Op, typename Impl>
-Taken TakeReceived(Op& op, Impl& impl, std::uint8_t* out, std::size_t max) {
-  std::lock_guard lock(impl.bufferMutex);
-  Taken taken;
-  if (impl.bufferBegin == impl.bufferEnd) {
-    impl.bufferBegin = impl.bufferEnd = 0;
-    taken.fromDevice = true;
-    const std::ptrdiff_t n = op.Backend().ReadQueued(impl.buffer.data(), impl.buffer.size());
-    if (n <= 0) {
-      taken.count = n;
-      return taken;
-    }
-    op.Trace(WireDirection::FromReceiver, impl.buffer.data(), static_cast<std::size_t>(n));
-    impl.goodBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
-    impl.bufferEnd = static_cast<std::size_t>(n);
-  }
-  const std::size_t count = std::min(max, impl.bufferEnd - impl.bufferBegin);
-  std::copy_n(impl.buffer.begin() + static_cast<std::ptrdiff_t>(impl.bufferBegin), count, out);
-  impl.bufferBegin += count;
-  taken.count = static_cast<std::ptrdiff_t>(count);
-  return taken;
+CReceiveBuffer::Taken CSerialPort::Impl::TakeReceived(Operation& op, std::uint8_t* out,
+                                                      std::size_t max) {
+  return received.Take(out, max, op.Backend(), [&](const std::uint8_t* bytes, std::size_t n) {
+    op.Trace(WireDirection::FromReceiver, bytes, n);
+    goodBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+  });
 }
 
 // `missing` bytes are still to come and what was queued has just been read: they follow at the
@@ -178,39 +127,32 @@ Taken TakeReceived(Op& op, Impl& impl, std::uint8_t* out, std::size_t max) {
 // 115200 baud; at lower rates it ends sooner than the block), never passes the deadline, and gives
 // way at once to a Close or Reserve from another thread (false then); bytes that come later than
 // the line's pace are simply waited for again.
-template <typename Impl>
-bool LetTheRestArrive(Impl& impl, int missing, SerialClock::time_point deadline) {
+bool CSerialPort::Impl::LetTheRestArrive(int missing, SerialClock::time_point deadline) {
   constexpr std::chrono::nanoseconds kLongestCoalescing = std::chrono::milliseconds(100);
-  const std::chrono::nanoseconds byteTime(impl.byteNs.load(std::memory_order_relaxed));
+  const std::chrono::nanoseconds byteTime(byteNs.load(std::memory_order_relaxed));
   if (byteTime.count() <= 0) return true;
   const auto pause = std::min<std::chrono::nanoseconds>(byteTime * missing, kLongestCoalescing);
   const auto until = std::min(deadline, SerialClock::now() + pause);
   const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock lock(impl.mutex);
-  return !impl.giveWay.wait_until(
-      lock, until, [&] { return impl.closing || (impl.reserved && impl.owner != self); });
+  std::unique_lock lock(mutex);
+  return !giveWay.wait_until(lock, until, [&] { return closing || (reserved && owner != self); });
 }
-
-struct Gathered {
-  int got = 0;
-  ReadEnd end = ReadEnd::Complete;
-};
 
 // Gathers up to count bytes. With budgetPerByte the deadline starts again whenever bytes arrive;
 // otherwise it bounds the whole read. A damaged byte ends the read: the bytes before it are kept,
 // the damaged one is gone.
-template <typename Op, typename Impl>
-Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono::nanoseconds budget,
-                bool budgetPerByte) {
+Gathered CSerialPort::Impl::Gather(Operation& op, std::uint8_t* bytes, int count,
+                                   std::chrono::nanoseconds budget, bool budgetPerByte) {
   auto deadline = SerialClock::now() + budget;
   Gathered result;
   int& got = result.got;
   for (;;) {
     // Never take more than is still missing: the rest stays for the next reader.
-    const Taken taken = TakeReceived(op, impl, bytes + got, static_cast<std::size_t>(count - got));
+    const CReceiveBuffer::Taken taken =
+        TakeReceived(op, bytes + got, static_cast<std::size_t>(count - got));
     const std::ptrdiff_t n = taken.count;
     if (n == kReadDamaged) {
-      impl.damagedBytes.fetch_add(1, std::memory_order_relaxed);
+      damagedBytes.fetch_add(1, std::memory_order_relaxed);
       result.end = ReadEnd::Damaged;
       return result;
     }
@@ -227,7 +169,7 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
     result.end = ReadEnd::TimedOut;
     if (SerialClock::now() >= deadline) return result;
     if (n > 0) {
-      if (!LetTheRestArrive(impl, count - got, deadline)) {
+      if (!LetTheRestArrive(count - got, deadline)) {
         result.end = ReadEnd::Interrupted;
         return result;
       }
@@ -241,8 +183,6 @@ Gathered Gather(Op& op, Impl& impl, std::uint8_t* bytes, int count, std::chrono:
     // Readable or timed out: read once more; the deadline test above ends a timed-out wait.
   }
 }
-
-}  // namespace
 
 CSerialPort::CSerialPort(std::unique_ptr<ISerialBackend> backend)
     : m_impl(std::make_unique<Impl>(std::move(backend))) {}
@@ -273,7 +213,7 @@ int CSerialPort::Open(const std::string& device, int baud) {
     std::lock_guard failureLock(impl.failureMutex);
     impl.lastFailure.clear();
   }
-  impl.ClearBuffer();
+  impl.received.Clear();
   impl.byteNs.store(baud > 0 ? 11'000'000'000LL / baud : 0, std::memory_order_relaxed);
   return 1;
 }
@@ -292,7 +232,7 @@ int CSerialPort::Close() {
   // The descriptor is released only once no operation uses it any more.
   impl.idle.wait(lock, [&] { return impl.inFlight == 0; });
   impl.backend->Close();
-  impl.ClearBuffer();  // nothing received in this session reaches the next
+  impl.received.Clear();  // nothing received in this session reaches the next
   impl.open = false;
   impl.closing = false;
   impl.reserved = false;
@@ -321,7 +261,7 @@ void CSerialPort::NoteFailure(std::string what) {
 
 int CSerialPort::WriteBytes(const void* data, int count) {
   if (data == nullptr || count <= 0) return 0;
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) {
     NoteFailure("the port is closed");
     return 0;
@@ -339,12 +279,13 @@ int CSerialPort::WriteBytes(const void* data, int count) {
 
 int CSerialPort::ReadAvailable(void* buffer, int max) {
   if (buffer == nullptr || max <= 0) return 0;
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) return 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   for (;;) {
     // What the buffer holds was queued first; once it is empty, what the device has queued.
-    const Taken taken = TakeReceived(op, *m_impl, bytes, static_cast<std::size_t>(max));
+    const CReceiveBuffer::Taken taken =
+        m_impl->TakeReceived(op, bytes, static_cast<std::size_t>(max));
     // What is queued is being discarded (the drains): a damaged byte is counted and skipped.
     if (taken.count == kReadDamaged) {
       m_impl->damagedBytes.fetch_add(1, std::memory_order_relaxed);
@@ -359,14 +300,14 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
   if (tries <= 0) return count == 0 ? 1 : 0;  // no poll at all
   if (count == 0) return 1;
   if (buffer == nullptr) return 0;
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) {
     NoteFailure("the port is closed");
     return 0;
   }
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const auto budget = Budget(tries, PollLength());
-  const Gathered read = Gather(op, *m_impl, bytes, count, budget, false);
+  const Gathered read = m_impl->Gather(op, bytes, count, budget, false);
   if (read.got == count) return 1;
   NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, false));
   return 0;
@@ -374,20 +315,20 @@ int CSerialPort::ReadExact(void* buffer, int count, int tries) {
 
 int CSerialPort::ReadEach(void* buffer, int count, int triesPerByte) {
   if (count <= 0 || triesPerByte <= 0 || buffer == nullptr) return 0;
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) {
     NoteFailure("the port is closed");
     return 0;
   }
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   const auto budget = Budget(triesPerByte, PollLength());
-  const Gathered read = Gather(op, *m_impl, bytes, count, budget, true);
+  const Gathered read = m_impl->Gather(op, bytes, count, budget, true);
   if (read.got < count) NoteFailure(DescribeRead(read.end, bytes, read.got, count, budget, true));
   return read.got;
 }
 
 int CSerialPort::SendEchoed(const char* text, int length, int tries) {
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) {
     NoteFailure("the port is closed");
     return 0;
@@ -400,7 +341,7 @@ int CSerialPort::SendEchoed(const char* text, int length, int tries) {
     if (WriteBytes(&text[i], 1) != 1) return 0;
     const auto sent = static_cast<std::uint8_t>(text[i]);
     std::uint8_t echo = 0;
-    const Gathered read = Gather(op, *m_impl, &echo, 1, budget, false);
+    const Gathered read = m_impl->Gather(op, &echo, 1, budget, false);
     if (read.got != 1) {
       NoteFailure("the echo of " + CharacterText(sent) + ": " +
                   DescribeRead(read.end, &echo, read.got, 1, budget, false));
@@ -415,11 +356,11 @@ int CSerialPort::SendEchoed(const char* text, int length, int tries) {
 }
 
 int CSerialPort::QueuedBytes() {
-  Operation op(*m_impl);
+  Impl::Operation op(*m_impl);
   if (!op) return 0;
   // What the buffer holds was queued too.
   const std::ptrdiff_t queued = std::max<std::ptrdiff_t>(op.Backend().QueuedBytes(), 0) +
-                                static_cast<std::ptrdiff_t>(m_impl->Buffered());
+                                static_cast<std::ptrdiff_t>(m_impl->received.Size());
   return static_cast<int>(std::min<std::ptrdiff_t>(queued, std::numeric_limits<int>::max()));
 }
 

@@ -20,6 +20,7 @@
 
 #include "serial/line_settings_posix.h"
 #include "serial/marked_input.h"
+#include "serial/port_access.h"
 #include "serial/serial_backend.h"
 
 namespace stb {
@@ -121,16 +122,12 @@ OpenError KindOfOpenErrno(int error) {
   }
 }
 
-OpenOutcome Failure(OpenError kind, int error) {
+// device: what a refused access names its hint after, from the device's own group and mode (the
+// same hint `stbflash ports` gives).
+OpenOutcome Failure(OpenError kind, int error, const std::string& device) {
   OpenOutcome outcome{kind, {}};
   if (kind == OpenError::PermissionDenied) {
-#ifdef __linux__
-    outcome.detail =
-        "the user needs to be in the dialout group (sudo usermod -aG dialout $USER, then log in "
-        "again)";
-#else
-    outcome.detail = "the user needs read and write access to the device";
-#endif
+    outcome.detail = AccessHintFor(device);
   } else if (kind == OpenError::Other && error != 0) {
     outcome.detail = std::strerror(error);
   }
@@ -185,9 +182,9 @@ class PosixSerialBackend final : public ISerialBackend {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
-      return Failure(KindOfOpenErrno(error), error);
+      return Failure(KindOfOpenErrno(error), error, device);
     }
-    const OpenOutcome outcome = Configure(fd, speed);
+    const OpenOutcome outcome = Configure(fd, speed, device);
     if (outcome.error != OpenError::None) {
       ::close(fd);
       return outcome;
@@ -196,7 +193,7 @@ class PosixSerialBackend final : public ISerialBackend {
     if (::pipe(wake) != 0) {
       const int error = errno;
       ::close(fd);
-      return Failure(OpenError::Other, error);
+      return Failure(OpenError::Other, error, device);
     }
     for (const int end : wake) {
       ::fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -300,13 +297,13 @@ class PosixSerialBackend final : public ISerialBackend {
   }
 
  private:
-  static OpenOutcome Configure(int fd, speed_t speed) {
+  static OpenOutcome Configure(int fd, speed_t speed, const std::string& device) {
     if (!::isatty(fd)) return {OpenError::NotASerialPort, {}};
     // TIOCEXCL turns away later openers, but not one with administrator rights; the advisory lock
     // also stops those, and a second port object in this process.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
-      return Failure(error == EWOULDBLOCK ? OpenError::Busy : OpenError::Other, error);
+      return Failure(error == EWOULDBLOCK ? OpenError::Busy : OpenError::Other, error, device);
     }
     ::ioctl(fd, TIOCEXCL);
 
@@ -324,7 +321,7 @@ class PosixSerialBackend final : public ISerialBackend {
     // always does) although it took everything else; what the driver kept decides.
     if (::tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL) {
       const int error = errno;
-      return Failure(KindOfOpenErrno(error), error);
+      return Failure(KindOfOpenErrno(error), error, device);
     }
     termios actual{};
     if (::tcgetattr(fd, &actual) != 0) return {OpenError::NotASerialPort, {}};
@@ -335,8 +332,10 @@ class PosixSerialBackend final : public ISerialBackend {
     // (a pseudo-terminal) refuses the request, which is harmless.
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);
-    // Whatever came before this open is not the receiver's answer to anything of ours.
-    ::tcflush(fd, TCIOFLUSH);
+    // Whatever came before this open is not the receiver's answer to anything of ours. Only what
+    // was received goes: bytes an earlier session wrote and the receiver has not taken yet (the
+    // abort marker written just before a close) are the receiver's, and still on their way.
+    ::tcflush(fd, TCIFLUSH);
     return {};
   }
 

@@ -332,8 +332,9 @@ class Win32SerialBackend final : public ISerialBackend {
     // ever read without a deadline of the caller.
     COMMTIMEOUTS timeouts{};
     ::SetCommTimeouts(port, &timeouts);
-    // Whatever came before this open is not the receiver's answer to anything of ours.
-    ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+    // Whatever came before this open is not the receiver's answer to anything of ours. Only what
+    // was received goes: bytes still on their way to the receiver are not ours to drop.
+    ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR);
     DWORD errors = 0;
     ::ClearCommError(port, &errors, nullptr);
     return {};

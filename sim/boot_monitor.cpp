@@ -71,9 +71,13 @@ bool IsCommand(const std::string& word) {
 BootMonitor::BootMonitor(const SimConfig& config, Bytes flash, EventSink events)
     : m_config(config), m_flash(std::move(flash)), m_events(std::move(events)), m_rng(config.seed) {
   m_config.flash.clear();  // the live copy is m_flash
+  if (m_config.style.listAtReboot) {
+    m_listed = m_flash;
+  }
 }
 
 void BootMonitor::Receive(std::uint8_t byte, Bytes& out) {
+  m_pauses.clear();
   if (m_config.faults.silent || m_switchedOff) {
     return;
   }
@@ -230,7 +234,7 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
     shape.length = m_config.faults.versionLength;
     shape.badCrc = m_config.faults.versionBadCrc;
     shape.blockLength = m_config.faults.versionBlockLength;
-    const Bytes answer = VersionReply(m_flash, shape);
+    const Bytes answer = VersionReply(m_config.style.listAtReboot ? m_listed : m_flash, shape);
     out.insert(out.end(), answer.begin(), answer.end());
   } else if (cmd.word == "address") {
     const bool ok = cmd.args[0] <= m_flash.size();
@@ -249,6 +253,9 @@ void BootMonitor::Execute(const std::string& line, Bytes& out) {
   } else if (cmd.word == "reboot") {
     // The monitor starts over: what was staged is gone, commands are read afresh.
     m_staging.Drop();
+    if (m_config.style.listAtReboot) {
+      m_listed = m_flash;
+    }
     ++m_counters.reboots;
     Event("reboot");
   } else if (cmd.word == "dump") {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/dump_session.h"
 #include "sim/sim_config.h"
@@ -35,6 +36,13 @@ class BootMonitor {
   BootMonitor(const SimConfig& config, Bytes flash, EventSink events);
 
   void Receive(std::uint8_t byte, Bytes& out);
+
+  // Pauses the receiver takes within the answer of the last Receive: before out[at], ms long.
+  struct Pause {
+    std::size_t at = 0;
+    std::uint32_t ms = 0;
+  };
+  const std::vector<Pause>& Pauses() const { return m_pauses; }
 
   const Bytes& Flash() const { return m_flash; }
   const SimCounters& Counters() const { return m_counters; }
@@ -78,6 +86,7 @@ class BootMonitor {
   std::optional<std::uint8_t> FaultAnswer(const Transfer& transfer) const;
   void FinishTransfer();
   void Burn(Bytes& out);
+  void BurnRecord(const Bytes& record, Bytes& out);
   void FlipBurntBitOnce(std::uint32_t burnt);
   void StartDump(Bytes& out);
   void DumpRequestByte(std::uint8_t byte, Bytes& out);
@@ -88,7 +97,9 @@ class BootMonitor {
 
   SimConfig m_config;
   Bytes m_flash;
+  Bytes m_listed;  // the flash "version" lists, with the style's listAtReboot
   EventSink m_events;
+  std::vector<Pause> m_pauses;
   std::mt19937_64 m_rng;
   SimCounters m_counters;
   unsigned m_flashGeneration = 0;

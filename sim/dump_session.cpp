@@ -1,5 +1,7 @@
 #include "sim/dump_session.h"
 
+#include <algorithm>
+
 #include "base/big_endian.h"
 #include "base/texts.h"
 #include "image/crc32.h"
@@ -8,15 +10,24 @@
 
 namespace stb::sim {
 
-DumpSession::DumpSession(std::uint32_t total, const SimFaults& faults, std::mt19937_64& rng)
+DumpSession::DumpSession(std::uint32_t total, const SimFaults& faults, const ReceiverStyle& style,
+                         std::mt19937_64& rng)
     : m_total(total),
       m_badCrcBlock(faults.dumpBadCrcBlock),
       m_badCrcLeft(faults.dumpBadCrcTimes),
       m_badLength(faults.dumpBadLength) {
   const std::uint32_t blocks = total / 1024 + (total % 1024 != 0 ? 1 : 0);
-  m_order.resize(blocks);
+  std::vector<bool> listed(blocks, false);
+  for (const std::uint32_t block : style.dumpOrder) {
+    if (block < blocks) {
+      m_order.push_back(block);
+      listed[block] = true;
+    }
+  }
   for (std::uint32_t i = 0; i < blocks; ++i) {
-    m_order[i] = i;
+    if (!listed[i]) {
+      m_order.push_back(i);
+    }
   }
   if (faults.dumpShuffle) {
     // Fisher-Yates over the engine's raw output, so one seed gives one order on every platform.
@@ -30,7 +41,7 @@ Bytes DumpSession::NextBlock(const Bytes& flash) {
   const std::uint32_t block = CurrentBlock();
   m_lastFault = nullptr;
   bool badCrc = false;
-  std::uint32_t length = 1024;
+  std::uint32_t length = std::min<std::uint32_t>(1024, m_total - block * 1024);
   if (m_badCrcBlock == block && m_badCrcLeft > 0) {
     badCrc = true;
     --m_badCrcLeft;

@@ -14,14 +14,18 @@ namespace stb::sim {
 
 class DumpSession {
  public:
-  // Blocks of 1024 bytes cover the announced total; the order is shuffled when the faults ask.
-  DumpSession(std::uint32_t total, const SimFaults& faults, std::mt19937_64& rng);
+  // Blocks of 1024 bytes cover the announced total, the last one short when the total is not a
+  // whole KiB. The order is the style's, or shuffled when the faults ask.
+  DumpSession(std::uint32_t total, const SimFaults& faults, const ReceiverStyle& style,
+              std::mt19937_64& rng);
 
   std::uint32_t Total() const { return m_total; }
   bool Finished() const { return m_position >= m_order.size(); }
 
   // The block for the next 'H' (address in KiB, length, data or blank marker, CRC-32).
   Bytes NextBlock(const Bytes& flash);
+  // Bytes of a block before its data: its address and length.
+  static constexpr std::size_t kHeaderBytes = 8;
   std::uint32_t CurrentBlock() const { return m_order[m_position]; }
 
   enum class Ack { Accepted, Rejected, Malformed };

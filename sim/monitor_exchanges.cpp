@@ -122,22 +122,31 @@ void BootMonitor::Burn(Bytes& out) {
     const std::uint32_t next = std::min(done + kBurnStep, stopAt);
     std::copy(staged.begin() + done, staged.begin() + next, m_flash.begin() + done);
     done = next;
-    const Bytes record = BurnProgressRecord(done / 1024);
-    out.insert(out.end(), record.begin(), record.end());
+    BurnRecord(BurnProgressRecord(done / 1024, m_config.style.burnCount), out);
   }
   if (done > 0) {
     ++m_flashGeneration;
   }
   FlipBurntBitOnce(done);
   if (error) {
-    const Bytes record = BurnErrorRecord(error->address);
-    out.insert(out.end(), record.begin(), record.end());
+    BurnRecord(BurnErrorRecord(error->address), out);
     Event("burn error " + error->address);
     return;
   }
-  out.push_back(wire::kBurnFinished);
+  BurnRecord(Bytes{static_cast<std::uint8_t>(wire::kBurnFinished)}, out);
   ++m_counters.burns;
   Event("burn done");
+}
+
+// A status record as this receiver sends it: after its pause, with what it puts around records.
+void BootMonitor::BurnRecord(const Bytes& record, Bytes& out) {
+  const ReceiverStyle& style = m_config.style;
+  if (style.burnPauseMs > 0) {
+    m_pauses.push_back({out.size(), style.burnPauseMs});
+  }
+  out.insert(out.end(), style.burnBefore.begin(), style.burnBefore.end());
+  out.insert(out.end(), record.begin(), record.end());
+  out.insert(out.end(), style.burnAfter.begin(), style.burnAfter.end());
 }
 
 // The weak cell of a --burn-flip fault, on the first burn that reaches its byte.
@@ -159,7 +168,7 @@ void BootMonitor::StartDump(Bytes& out) {
   if (total == 0) {
     return;
   }
-  m_dump = std::make_unique<DumpSession>(total, m_config.faults, m_rng);
+  m_dump = std::make_unique<DumpSession>(total, m_config.faults, m_config.style, m_rng);
   m_mode = Mode::DumpRequest;
 }
 
@@ -174,6 +183,9 @@ void BootMonitor::DumpRequestByte(std::uint8_t byte, Bytes& out) {
     return;
   }
   const Bytes block = m_dump->NextBlock(m_flash);
+  if (m_config.style.dumpHeaderPauseMs > 0) {
+    m_pauses.push_back({out.size() + DumpSession::kHeaderBytes, m_config.style.dumpHeaderPauseMs});
+  }
   out.insert(out.end(), block.begin(), block.end());
   std::string event = "dump block " + std::to_string(m_dump->CurrentBlock());
   if (m_dump->LastFault() != nullptr) {

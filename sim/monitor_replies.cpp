@@ -68,9 +68,23 @@ Bytes DumpBlock(const Bytes& flash, std::uint32_t blockKiB, std::uint32_t length
   return block;
 }
 
-Bytes BurnProgressRecord(std::uint32_t kib) {
+Bytes BurnProgressRecord(std::uint32_t kib, BurnCountStyle style) {
+  const unsigned shown = static_cast<unsigned>(kib % 10000);
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(kib % 10000));
+  switch (style) {
+    case BurnCountStyle::Zeros:
+      std::snprintf(digits, sizeof digits, "%04u", shown);
+      break;
+    case BurnCountStyle::Blanks:
+      std::snprintf(digits, sizeof digits, "%4u", shown);
+      break;
+    case BurnCountStyle::Sign:  // four characters hold a sign and three digits
+      std::snprintf(digits, sizeof digits, shown < 1000 ? "+%03u" : "%04u", shown);
+      break;
+    case BurnCountStyle::Left:
+      std::snprintf(digits, sizeof digits, "%-4u", shown);
+      break;
+  }
   // Built whole rather than grown from one byte: GCC 12 at -O2 warns (falsely) on the insert.
   return Bytes{static_cast<std::uint8_t>(wire::kBurnProgress),
                static_cast<std::uint8_t>(digits[0]),

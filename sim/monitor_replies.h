@@ -26,8 +26,8 @@ Bytes VersionReply(const Bytes& flash, const VersionReplyShape& shape);
 // the data and its CRC. Bytes beyond the flash read as erased.
 Bytes DumpBlock(const Bytes& flash, std::uint32_t blockKiB, std::uint32_t length, bool badCrc);
 
-// 'B', four decimal digits of KiB burnt so far, and two unused bytes.
-Bytes BurnProgressRecord(std::uint32_t kib);
+// 'B', the KiB burnt so far in four characters written as style says, and two unused bytes.
+Bytes BurnProgressRecord(std::uint32_t kib, BurnCountStyle style = BurnCountStyle::Zeros);
 // 'E' and eight bytes whose 2nd to 7th are the six-character error address.
 Bytes BurnErrorRecord(std::string_view address);
 

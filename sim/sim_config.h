@@ -98,11 +98,36 @@ struct SimFaults {
   std::optional<unsigned> dumpBadCrcBlock;  // that block's CRC is wrong the first times it is sent
   unsigned dumpBadCrcTimes = 1;             // how many times
   bool dumpShuffle = false;                 // blocks in a seeded random order
-  std::optional<std::uint32_t> dumpTotal;   // announced total instead of the flash size
+  // The dump's total instead of the flash size: the blocks cover it, the last one short when it is
+  // not a whole KiB (bytes beyond the flash read as erased).
+  std::optional<std::uint32_t> dumpTotal;
   std::optional<DumpBadLength> dumpBadLength;  // once
   NoiseSettings noise;
   std::optional<BitFlip> flip;
   bool oddParity = false;  // the receiver's line runs at odd parity: every byte shows an error
+};
+
+// How the kilobytes burnt are written in the four characters of a 'B' record's count.
+enum class BurnCountStyle {
+  Zeros,   // "0064"
+  Blanks,  // "  64"
+  Sign,    // "+064"
+  Left,    // "64  ": the digits, then blanks
+};
+
+// How this receiver does what the protocol leaves to it. Every choice here is one a receiver that
+// follows the protocol may make; none of them is a fault.
+struct ReceiverStyle {
+  BurnCountStyle burnCount = BurnCountStyle::Zeros;
+  std::string burnBefore;         // bytes sent before every status record
+  std::string burnAfter;          // bytes sent after every status record, the 'F' too
+  std::uint32_t burnPauseMs = 0;  // before every status record (burning takes time)
+  // Dump blocks (KiB addresses) sent first, in this order, repeats allowed; the others follow in
+  // rising order.
+  std::vector<std::uint32_t> dumpOrder;
+  std::uint32_t dumpHeaderPauseMs = 0;  // between each dump block's header and its data
+  // "version" lists the blocks as the flash was when the receiver started or last rebooted.
+  bool listAtReboot = false;
 };
 
 struct SimConfig {
@@ -118,6 +143,7 @@ struct SimConfig {
   std::uint64_t seed = 1;   // dump shuffle and line noise
   std::string wireLogPath;  // readable wire log, when set
   bool keepWireInMemory = true;  // the long-running program turns this off
+  ReceiverStyle style;
   SimFaults faults;
 };
 

@@ -191,8 +191,14 @@ void SimReceiver::ProcessDue(Nanos now) {
     m_monitor.Receive(in.byte, answer);
     if (m_monitor.LastCommand().number != commandsBefore)
       m_flip.CommandExecuted(m_monitor.LastCommand().word, m_monitor.LastCommand().answerStart);
+    const std::vector<BootMonitor::Pause>& pauses = m_monitor.Pauses();
+    auto pause = pauses.begin();
+    Nanos paused = 0;  // kept for the next byte that goes out, should noise drop this one
     for (std::size_t i = 0; i < answer.size(); ++i) {
       std::uint8_t byte = answer[i];
+      for (; pause != pauses.end() && pause->at == i; ++pause) {
+        paused += Nanos{pause->ms} * 1'000'000;
+      }
       bool damaged = m_config.faults.oddParity;
       bool shows = false;
       if (m_flip.PassToHost(byte, i, &shows, &event)) {
@@ -206,7 +212,9 @@ void SimReceiver::ProcessDue(Nanos now) {
       if (!out) {
         continue;
       }
-      const Nanos due = m_config.paced ? std::max(in.due, m_lastOutDue) + kByteTime : in.due;
+      // A byte leaves after the one before it (and after the receiver's pause before it).
+      const Nanos due = std::max(in.due, m_lastOutDue) + (m_config.paced ? kByteTime : 0) + paused;
+      paused = 0;
       m_lastOutDue = due;
       m_outbound.push_back({due, *out, damaged || shows});
     }

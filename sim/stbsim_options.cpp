@@ -8,11 +8,107 @@
 
 namespace stb::sim {
 
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::uint32_t> Number(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// A CLI11 check that a text parses.
+template <typename Parse>
+CLI::Validator Parses(Parse parse, std::string what) {
+  return CLI::Validator(
+      [parse, what](std::string& text) { return parse(text) ? std::string() : what; }, "", what);
+}
+
+}  // namespace
+
+std::optional<std::string> UnescapeBytes(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes.push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case 'r':
+        bytes.push_back('\r');
+        break;
+      case 'n':
+        bytes.push_back('\n');
+        break;
+      case 't':
+        bytes.push_back('\t');
+        break;
+      case '\\':
+        bytes.push_back('\\');
+        break;
+      case 'x': {
+        const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+std::optional<std::vector<std::uint32_t>> ParseBlockList(const std::string& text) {
+  constexpr std::uint32_t kMostBlocks = 1u << 16;  // a 64 MiB dump; more is a typing error
+  std::vector<std::uint32_t> blocks;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, end - start);
+    const std::size_t dash = item.find('-');
+    const std::optional<std::uint32_t> from = Number(item.substr(0, dash));
+    const std::optional<std::uint32_t> to =
+        dash == std::string::npos ? from : Number(item.substr(dash + 1));
+    if (!from || !to) return std::nullopt;
+    const std::uint32_t count = (*from > *to ? *from - *to : *to - *from) + 1;
+    if (blocks.size() + count > kMostBlocks) return std::nullopt;
+    for (std::uint32_t i = 0; i < count; ++i) blocks.push_back(*from > *to ? *from - i : *from + i);
+    start = end + 1;
+  }
+  return blocks;
+}
+
+std::optional<ProgramOptions> ParseOptions(const std::vector<std::string>& args, int& exitCode) {
+  std::vector<std::string> line{"stbsim"};
+  line.insert(line.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : line) argv.push_back(arg.data());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data(), exitCode);
+}
+
 std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode) {
   ProgramOptions options;
   SimConfig& config = options.config;
   SimFaults& faults = config.faults;
-  CLI::App app{"Simulated receiver boot monitor on a pseudo-terminal", "stbsim"};
+  CLI::App app{
+      "Simulated receiver boot monitor on a pseudo-terminal. The first line it prints is the "
+      "pseudo-terminal's device, the port to give stbflash (stbflash upgrade --port DEVICE ...); "
+      "it then serves until Ctrl-C or SIGTERM",
+      "stbsim"};
   app.set_version_flag("--version", VersionLine("stbsim"),
                        "Print the version of this program and exit");
 
@@ -83,12 +179,40 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
                  "How many times --dump-bad-crc's block is sent with a bad CRC")
       ->capture_default_str();
   app.add_flag("--dump-shuffle", faults.dumpShuffle, "Fault: dump blocks in a seeded random order");
-  app.add_option("--dump-total", faults.dumpTotal, "Fault: announce this dump total");
+  app.add_option("--dump-total", faults.dumpTotal,
+                 "Dump this many bytes instead of the flash (the last block short when not a "
+                 "whole KiB; beyond the flash reads as erased)");
   std::optional<std::uint32_t> badLength;
   unsigned badLengthBlock = 0;
   app.add_option("--dump-bad-length", badLength, "Fault: send one dump block with this length");
   app.add_option("--dump-bad-length-at", badLengthBlock,
                  "Block (KiB address) of --dump-bad-length");
+  // How this receiver does what the protocol leaves to it: none of these is a fault.
+  ReceiverStyle& style = config.style;
+  std::string burnCount = "zeros";
+  app.add_option("--burn-count", burnCount,
+                 "How a 'B' record writes its KiB: zeros (0064), blanks (\"  64\"), sign (+064), "
+                 "left (\"64  \")")
+      ->check(CLI::IsMember({"zeros", "blanks", "sign", "left"}))
+      ->capture_default_str();
+  std::string burnBefore, burnAfter;
+  app.add_option("--burn-before", burnBefore,
+                 "Bytes sent before every burn status record (escapes \\r \\n \\t \\\\ \\xHH)")
+      ->check(Parses(UnescapeBytes, "bytes with escapes \\r \\n \\t \\\\ \\xHH"));
+  app.add_option("--burn-after", burnAfter,
+                 "Bytes sent after every burn status record, the 'F' too (\"\\r\\n\": CR LF)")
+      ->check(Parses(UnescapeBytes, "bytes with escapes \\r \\n \\t \\\\ \\xHH"));
+  app.add_option("--burn-pause", style.burnPauseMs, "Pause before every burn status record, ms");
+  std::string dumpOrder;
+  app.add_option("--dump-order", dumpOrder,
+                 "Dump blocks (KiB) sent first, in this order (\"0-2,40,3-39\", \"47-0\"; repeats "
+                 "allowed); the others follow in rising order")
+      ->check(Parses(ParseBlockList, "KiB addresses and ranges, e.g. 0-2,40,3-39"));
+  app.add_option("--dump-header-pause", style.dumpHeaderPauseMs,
+                 "Pause between each dump block's header and its data, ms");
+  app.add_flag("--list-at-reboot", style.listAtReboot,
+               "\"version\" lists the blocks as the flash was at start or the last reboot");
+
   std::string noiseDirection = "both";
   app.add_option("--noise-flip", faults.noise.flipRate,
                  "Line noise: chance per byte of a flipped bit")
@@ -127,6 +251,14 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
   }
 
   config.flashType = static_cast<std::uint8_t>(flashType);
+  style.burnCount = burnCount == "blanks" ? BurnCountStyle::Blanks
+                    : burnCount == "sign" ? BurnCountStyle::Sign
+                    : burnCount == "left" ? BurnCountStyle::Left
+                                          : BurnCountStyle::Zeros;
+  style.burnBefore = UnescapeBytes(burnBefore).value_or("");
+  style.burnAfter = UnescapeBytes(burnAfter).value_or("");
+  if (!dumpOrder.empty())
+    style.dumpOrder = ParseBlockList(dumpOrder).value_or(std::vector<std::uint32_t>{});
   config.slaveFlag = static_cast<std::uint8_t>(slave);
   config.keepWireInMemory = false;  // a long session would grow without end
   if (wrongEcho) faults.wrongEcho = WrongEcho{wrongEchoCommand, *wrongEcho};

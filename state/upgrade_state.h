@@ -56,7 +56,7 @@ struct CProgressPageState {
 
 // The read-back after a burn, asked for on the command line (--verify); the wizard never asks.
 enum class VerifyMode {
-  None,    // reboot at once, as written
+  None,    // reboot at once, as the wizard does
   Blocks,  // the receiver's block list must hold every block sent
   Full,    // and the flash, read back, every byte sent where it was sent
 };

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--operations", operations, "upgrade, dump")->capture_default_str();
   app.add_option("--timing", timing,
-                 "stbflash's POLL_NS/DIVISOR (1 us polls: ten times the written pace)")
+                 "stbflash's POLL_NS/DIVISOR (1 us polls: ten times the default pace)")
       ->capture_default_str();
   app.add_option("--timeout", timeoutSeconds, "Hard time-out of a run, s")->capture_default_str();
   app.add_option("--seed", firstSeed, "Seed of the first run; each run takes the next")

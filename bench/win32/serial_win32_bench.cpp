@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   const int idleSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const int samples = argc > 4 ? std::max(10, std::atoi(argv[4])) : 200;
 
-  stb::CSerialPort port;  // the written poll length: 10 us, 100000 polls a second
+  stb::CSerialPort port;  // the default poll length: 10 us, 100000 polls a second
   stb::CSerialPort peer;
   if (!port.Open(argv[1], 115200) || !peer.Open(argv[2], 115200)) {
     std::fprintf(stderr, "bench_serial_win32: %s%s\n", port.LastOpenErrorText().c_str(),

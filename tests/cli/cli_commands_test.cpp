@@ -57,6 +57,8 @@ TEST_F(CliTest, SameFaultSameMessageAndExitCodeInEveryCommand) {
        2,
        "Error: Can not open serial port!\n"},
       // A command line that is wrong.
+      {{"bogus"}, 2, "stbflash: unknown command \"bogus\" (the commands: info, ports, upgrade"},
+      {{"--version", "bogus"}, 2, "stbflash: unknown command \"bogus\""},
       {{"info", "--bogus", image}, 2, "stbflash: The following argument was not expected: --bogus"},
       {{"verify", image}, 2, "stbflash: DUMP is required"},
       {{"dump", m_dir.Path("d.bin")}, 2, "stbflash: --port is required"},
@@ -89,6 +91,15 @@ TEST_F(CliTest, SameFaultSameMessageAndExitCodeInEveryCommand) {
       EXPECT_EQ(run.out, "") << "no table of a refused image";
     }
   }
+}
+
+// The help shows --verify as it is typed, with or without its mode.
+TEST_F(CliTest, HelpShowsTheOptionalModeOfVerify) {
+  const Finished run = Run({"upgrade", "--help"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("  --verify[=MODE]  "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("MODE is full (--verify alone), blocks or none"), std::string::npos);
+  EXPECT_EQ(run.out.find("{blocks}"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace stb::cli::test {
 
-// 10 us polls, every pause a fiftieth of the written one.
+// 10 us polls, every pause a fiftieth of the default one.
 inline const std::string kTestTiming = "--timing=10000/50";
 
 inline constexpr std::uint8_t kFlashType = 12;

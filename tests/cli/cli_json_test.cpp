@@ -143,9 +143,9 @@ TEST_F(CliTest, JsonFailedPhaseIsTheOneTheReasonNames) {
        [](sim::SimConfig& c) { c.flash = SmallImage(6000, 0x01FE0007u); },
        {"upgrade", "--port", "PORT", "--type", "data", "--no", image},
        "receiver information"},
-      {"dump total damaged to 0",
+      {"dump total damaged to 0, with the parity error",
        [](sim::SimConfig& c) {
-         c.faults.flip = sim::BitFlip{"dump", 1, 1};
+         c.faults.flip = sim::BitFlip{"dump", 1, 1, false, true};
        },
        {"dump", "--port", "PORT", dump},
        "unloading"},

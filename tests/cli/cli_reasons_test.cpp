@@ -31,14 +31,22 @@ TEST_F(CliTest, EveryFailedRunEndsWithItsReason) {
     std::string reason;  // the last line of the error stream begins so
   };
   const std::vector<Case> cases = {
-      {"dump total damaged to 0",
+      {"dump total damaged to 0, with the parity error",
        [](sim::SimConfig& c) {
-         c.faults.flip = sim::BitFlip{"dump", 1, 1};
+         c.faults.flip = sim::BitFlip{"dump", 1, 1, false, true};
        },
        {"dump", "--port", "PORT", dump},
        1,
-       "stbflash: unloading: expected a flash size as the dump's total (a whole number of "
-       "kilobytes, at most 2097152), but it came as 0"},
+       "stbflash: unloading: expected the dump's total (4 bytes), but 1 of 4 bytes came (00), "
+       "then a byte with a parity or framing error"},
+      {"dump total damaged to more than any flash",
+       [](sim::SimConfig& c) {
+         c.faults.flip = sim::BitFlip{"dump", 0, 4};
+       },
+       {"dump", "--port", "PORT", dump},
+       1,
+       "stbflash: unloading: expected a flash size as the dump's total (at most 2097152), but "
+       "it came as 268566528"},
       {"receiver lost during a dump",
        [](sim::SimConfig& c) { c.faults.silentAfter = "dump"; },
        {"dump", "--port", "PORT", dump},

@@ -100,7 +100,7 @@ TEST_F(CliTest, ExitCodeAndMessageForEachFailure) {
 TEST_F(CliTest, RepeatChecksTheImageAgainBeforeEachReceiver) {
   const std::string image = m_dir.Write("image.bin", SmallImage());
   sim::SimReceiver receiver(Receiver());
-  // Pauses a fifth of the written ones: a second between two receivers.
+  // Pauses a fifth of the default ones: a second between two receivers.
   CStbflashProcess run({"upgrade", "--timing=10000/5", "--port", receiver.DevicePath(), "--type",
                         "allcode", "--repeat", image},
                        Folder());

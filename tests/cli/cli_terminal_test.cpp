@@ -2,6 +2,8 @@
 // on, at most ten times a second, against a receiver whose every byte takes its wire time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,6 +93,64 @@ TEST_F(CliTest, LiveBarMovesOnATerminalAtMostTenTimesASecond) {
     ASSERT_FALSE(draws.empty());
     EXPECT_EQ(draws.back().line.find(" 0 B "), std::string::npos) << "bytes are counted";
   }
+}
+
+// What a terminal shows for the bytes written to it: text, line ends, and the few sequences the
+// live bars use (cursor up, erase to the end of the line or of the screen).
+std::vector<std::string> Screen(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      if (++row == lines.size()) lines.emplace_back();
+    } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end == bytes.size()) break;
+      const int count = end > i + 2 ? std::atoi(bytes.c_str() + i + 2) : 1;
+      if (bytes[end] == 'A') row -= std::min<std::size_t>(row, static_cast<std::size_t>(count));
+      if (bytes[end] == 'J' || bytes[end] == 'K') {
+        if (lines[row].size() > column) lines[row].resize(column);
+        if (bytes[end] == 'J') lines.resize(row + 1);
+      }
+      i = end;
+    } else {
+      std::string& line = lines[row];
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  return lines;
+}
+
+// Ctrl-C at a terminal shows "^C" where the cursor is: after the live bars, at the start of the
+// line below them. The next redraw must clear that whole line and the bars from their first
+// column, or the start of the bar ("lo" of "loading") stays on the screen.
+TEST_F(CliTest, ARedrawClearsTheBarsWhereverTheTerminalLeftTheCursor) {
+  const std::string image = m_dir.Write("image.bin", SmallImage(12000));
+  sim::SimConfig config = Receiver();
+  config.paced = true;
+  sim::SimReceiver receiver(std::move(config));
+  CStbflashProcess process(
+      {"upgrade", kTestTiming, "--port", receiver.DevicePath(), "--type", "allcode", image},
+      Folder(), Output::Terminal);
+  const Finished run = process.Wait(std::chrono::seconds(60));
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+
+  // The moment before the bar gives way to its closing line, which stays on the screen.
+  const std::size_t closing = run.out.find("loading: 100%");
+  ASSERT_NE(closing, std::string::npos) << run.out;
+  const std::size_t clear = run.out.rfind("\x1b[", closing);
+  ASSERT_NE(clear, std::string::npos);
+  const std::size_t afterBar = run.out.rfind("\r\n", clear);
+  ASSERT_NE(afterBar, std::string::npos);
+  std::string interrupted = run.out;
+  interrupted.insert(afterBar + 2, "^C");
+  EXPECT_EQ(Screen(interrupted), Screen(run.out)) << run.out;
 }
 
 }  // namespace

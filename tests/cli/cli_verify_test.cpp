@@ -1,6 +1,7 @@
 // upgrade --verify against the simulated receiver: the read-back after the burn passes on a good
-// burn, and a receiver whose flash or block list does not hold what was sent fails the run (exit 1)
-// with the block and offset named, and is left in its boot monitor, not rebooted.
+// burn, a block list that disagrees while the bytes agree is a warning, and a receiver whose flash
+// does not hold what was sent fails the run (exit 1) with the block and offset named, and is left
+// in its boot monitor, not rebooted.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,12 +31,13 @@ TEST_F(CliTest, VerifyReadsBackAfterTheBurnAndFailsWithoutRebootOnAMismatch) {
   };
   const std::vector<Case> cases = {
       {"good burn, full read-back", nullptr, {"--verify=full"}, 0, {}},
-      {"good burn, block list", nullptr, {"--verify"}, 0, {}},
+      {"good burn, --verify reads back", nullptr, {"--verify"}, 0, {}},
+      {"good burn, block list", nullptr, {"--verify=blocks"}, 0, {}},
       {"one bit burnt wrong, full read-back",
        [](sim::SimConfig& c) {
          c.faults.burnBitFlip = sim::BurnBitFlip{kMaincodeByte, 2};
        },
-       {"--verify=full"},
+       {"--verify"},
        1,
        {"Error: Verification failed: block \"maincode\" differs at flash offset 0x000006E8",
         notRebooted}},
@@ -43,18 +45,26 @@ TEST_F(CliTest, VerifyReadsBackAfterTheBurnAndFailsWithoutRebootOnAMismatch) {
        [](sim::SimConfig& c) {
          c.faults.burnBitFlip = sim::BurnBitFlip{kMaincodeByte, 2};
        },
-       {"--verify"},
+       {"--verify=blocks"},
        0,
        {}},
-      {"the list reports a block otherwise",
+      // How the receiver keeps its list is its own affair: the bytes read back decide.
+      {"the list reports a block otherwise, the bytes agree",
        [](sim::SimConfig& c) {
          c.faults.versionBlockLength = sim::ReportedBlockLength{2, 99};
        },
        {"--verify=blocks"},
+       0,
+       {"Warning: Verification: the receiver lists block \"data\"", "with length 99",
+        "The flash read back holds every byte sent, so the upgrade stands."}},
+      {"the list reports a block otherwise, a byte differs",
+       [](sim::SimConfig& c) {
+         c.faults.versionBlockLength = sim::ReportedBlockLength{2, 99};
+         c.faults.burnBitFlip = sim::BurnBitFlip{kMaincodeByte, 2};
+       },
+       {"--verify=blocks"},
        1,
-       {"Error: Verification failed: the receiver lists block \"data\"", "with length 99",
-        notRebooted},
-       1},
+       {"Error: Verification failed: block \"maincode\" differs", notRebooted}},
       {"with --repeat a failed read-back stops the line",
        [](sim::SimConfig& c) {
          c.faults.burnBitFlip = sim::BurnBitFlip{kMaincodeByte, 2};
@@ -77,7 +87,9 @@ TEST_F(CliTest, VerifyReadsBackAfterTheBurnAndFailsWithoutRebootOnAMismatch) {
     for (const std::string& part : c.err) EXPECT_TRUE(Has(run.err, part)) << run.err;
     EXPECT_EQ(receiver.Counters().burns, 1u);
     if (c.exitCode == 0) {
-      EXPECT_EQ(run.err, "");
+      if (c.err.empty()) {
+        EXPECT_EQ(run.err, "");
+      }
       EXPECT_TRUE(Has(run.out, "verifying: the receiver holds what was sent")) << run.out;
       EXPECT_EQ(receiver.Counters().reboots, 1u);
       continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,47 @@ TEST(File, NothingIsOpenedOrCreatedWhereItCanNotBe) {
   EXPECT_FALSE(file.OpenReplace(Utf8FromPath(dir.Root())));  // a folder
   EXPECT_FALSE(file.OpenReplace(In(dir, "no such folder/dump.bin")));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// Every name of one file is that file: another spelling of its path, a hard link.
+TEST(File, EveryNameOfOneFileIsTheSameFile) {
+  test::TempFolder dir{"stbflash-file"};
+  const std::string path = In(dir, "образ.bin");
+  Replace(path, "image", /*commit=*/true);
+  Replace(In(dir, "other.bin"), "other", /*commit=*/true);
+  std::filesystem::create_directory(dir.Root() / "sub");
+  std::filesystem::create_hard_link(PathFromUtf8(path), dir.Root() / "hard.bin");
+
+  const std::optional<FileFacts> facts = LookAtFile(path);
+  ASSERT_TRUE(facts);
+  EXPECT_TRUE(facts->regular);
+  EXPECT_FALSE(facts->directory);
+  EXPECT_EQ(facts->size, 5u);
+  for (const std::string& name : {In(dir, "sub/../образ.bin"), In(dir, "hard.bin")}) {
+    const std::optional<FileFacts> same = LookAtFile(name);
+    ASSERT_TRUE(same) << name;
+    EXPECT_EQ(same->id, facts->id) << name;
+  }
+  const std::optional<FileFacts> other = LookAtFile(In(dir, "other.bin"));
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->id, facts->id);
+
+  const std::optional<FileFacts> folder = LookAtFile(Utf8FromPath(dir.Root()));
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->directory);
+  EXPECT_FALSE(folder->regular);
+  EXPECT_FALSE(LookAtFile(In(dir, "missing.bin")));
+}
+
+TEST(File, PrivateTemporaryFilesAreNewEachTime) {
+  const std::string first = MakePrivateTempFile("stbflash-test-private");
+  const std::string second = MakePrivateTempFile("stbflash-test-private");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Contents(first), "");
+  std::filesystem::remove(PathFromUtf8(first));
+  std::filesystem::remove(PathFromUtf8(second));
 }
 
 }  // namespace

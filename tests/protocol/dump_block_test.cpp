@@ -1,9 +1,11 @@
 // One dump block from header to verdict: the blank marker, data with its CRC, lengths that do
-// not fit, a byte that does not come; and the 9-byte acknowledgement.
+// not fit, a byte that does not come or comes damaged (and what is left of the block on the
+// line); and the 9-byte acknowledgement.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "image/crc32.h"
@@ -21,32 +23,36 @@ struct Outcome {
   std::size_t consumed;  // bytes the reader took off the line
   Bytes data;
   bool sawCrcPause;
+  std::optional<std::uint32_t> left;  // what the receiver is still sending, as the reader says
 };
 
 // Plays the line: each read takes what the reader asks for, or what is left when the bytes run
-// out (and then the rest is missing). pieceSize cuts per-byte reads into smaller pieces.
+// out (and then the line is quiet, or the next byte comes damaged when damagedAt says so).
+// pieceSize cuts reads into smaller pieces.
 Outcome Feed(std::uint32_t address, std::uint32_t length, const Bytes& line,
-             std::size_t pieceSize = 1024) {
+             std::size_t pieceSize = 1024, std::size_t damagedAt = SIZE_MAX) {
   CDumpBlockReader reader;
   reader.Start(address, length);
-  Outcome out{false, 0, {}, false};
+  Outcome out{false, 0, {}, false, {}};
+  const std::size_t usable = std::min(line.size(), damagedAt);
   for (DumpRead read = reader.Next(); read.count > 0; read = reader.Next()) {
     out.sawCrcPause |= read.pauseFirst;
-    std::size_t n = read.count;
-    if (read.perByte) n = std::min(n, pieceSize);
-    const std::size_t left = line.size() - out.consumed;
-    if (n > left) {
-      if (read.perByte) reader.Take(std::span(line.data() + out.consumed, left));
-      out.consumed += read.perByte ? left : 0;
+    const std::size_t n = std::min<std::size_t>(read.count, pieceSize);
+    const std::size_t left = usable - out.consumed;
+    reader.Take(std::span(line.data() + out.consumed, std::min(n, left)));
+    out.consumed += std::min(n, left);
+    if (n <= left) continue;
+    if (damagedAt < line.size()) {
+      reader.Damaged();
+      ++out.consumed;
+    } else {
       reader.Missing();
-      continue;
     }
-    reader.Take(std::span(line.data() + out.consumed, n));
-    out.consumed += n;
   }
   out.accepted = reader.Accepted();
   const auto data = reader.Data();
   out.data.assign(data.begin(), data.end());
+  out.left = reader.LeftOnTheLine();
   return out;
 }
 
@@ -76,15 +82,23 @@ TEST_F(DumpBlockTest, BlankMarkerStandsForLengthBytesOfFF) {
   EXPECT_FALSE(out.sawCrcPause);
 }
 
-TEST_F(DumpBlockTest, MarkerWithAWrongCrcIsRejectedWhateverFollows) {
-  Bytes line = kMarker;
-  line[11] ^= 1;
-  Bytes tail = Pattern(100);
-  line.insert(line.end(), tail.begin(), tail.end());
-  const Outcome out = Feed(5, 12, line);
-  EXPECT_FALSE(out.accepted);
-  EXPECT_EQ(out.consumed, 12u);
-  EXPECT_TRUE(out.data.empty());
+// The marker is the 12 bytes together; data that only begins with "BLANKPCK" is data.
+TEST_F(DumpBlockTest, DataThatBeginsWithTheMarkerIsReadAsData) {
+  Bytes data(kMarker.begin(), kMarker.begin() + 8);
+  const Bytes rest = Pattern(92);
+  data.insert(data.end(), rest.begin(), rest.end());
+  const Outcome out = Feed(5, 100, WithCrc(data));
+  EXPECT_TRUE(out.accepted);
+  EXPECT_EQ(out.data, data);
+  EXPECT_EQ(out.consumed, 104u);
+
+  // A marker damaged in its CRC is read on as data, and the line falls quiet after its 12 bytes.
+  Bytes damaged = kMarker;
+  damaged[11] ^= 1;
+  const Outcome quiet = Feed(5, 1024, damaged);
+  EXPECT_FALSE(quiet.accepted);
+  EXPECT_EQ(quiet.consumed, 12u);
+  EXPECT_EQ(quiet.left, 0u);
 }
 
 TEST_F(DumpBlockTest, DataBlocksAreCheckedAgainstTheirCrc) {
@@ -103,6 +117,7 @@ TEST_F(DumpBlockTest, DataBlocksAreCheckedAgainstTheirCrc) {
     EXPECT_FALSE(bad.accepted) << length;
     EXPECT_EQ(bad.consumed, length + 4) << length;
     EXPECT_TRUE(bad.data.empty()) << length;
+    EXPECT_EQ(bad.left, 0u) << "all of it came: the answer may go at once";
   }
 }
 
@@ -112,27 +127,42 @@ TEST_F(DumpBlockTest, AMissingByteRejectsTheBlockAndEndsItsReading) {
     const Outcome out = Feed(0, 100, Bytes(line.begin(), line.begin() + static_cast<long>(cut)));
     EXPECT_FALSE(out.accepted) << cut;
     EXPECT_LE(out.consumed, cut) << cut;
+    EXPECT_EQ(out.left, 0u) << "the line has been quiet for a byte's allowance";
   }
 }
 
-TEST_F(DumpBlockTest, LengthsThatDoNotFitAreReadOffTheLineAndRejected) {
+// No receiver announces such a length: what it sends after it can not be told.
+TEST_F(DumpBlockTest, LengthsOutOfRangeAreRejectedAtOnceWithTheirEndUnknown) {
+  for (const std::uint32_t length : {0u, 5u, 11u, 1025u, 0xFFFFFFFFu}) {
+    const Outcome out = Feed(1, length, Pattern(2000));
+    EXPECT_FALSE(out.accepted) << length;
+    EXPECT_EQ(out.consumed, 0u) << length;
+    EXPECT_EQ(out.left, std::nullopt) << length;
+  }
+}
+
+// After a damaged byte the rest of the block is still coming: how much, once its form is clear.
+TEST_F(DumpBlockTest, ADamagedByteLeavesTheRestOfTheBlockToLetPass) {
+  const Bytes data = WithCrc(Pattern(1024));
   struct Case {
-    std::uint32_t length;
-    std::size_t offered;   // bytes the receiver sends after the header
-    std::size_t consumed;  // bytes taken off the line
+    const char* what;
+    Bytes line;
+    std::size_t damagedAt;
+    std::optional<std::uint32_t> left;
   };
   const Case cases[] = {
-      {1025, 1025 + 4, 1025 + 4},  // data and CRC of a block too long for the buffer
-      {1025, 12, 12},              // or a blank marker: reading stops at the first gap
-      {5, 5 + 4, 9},               // a short data block sends fewer than 12 bytes
-      {0, 12, 12},
-      {0xFFFFFFFF, 70000, 0x10000 + 4},  // absurd lengths: no more than 64 KiB and a CRC
+      {"in the data", data, 500, 1028 - 501},
+      {"in the CRC", data, 1025, 2},
+      {"the first byte: marker or data can not be told", data, 0, std::nullopt},
+      {"after a byte that is not the marker's", data, 3, 1028 - 4},
+      {"inside what looks like the marker", kMarker, 6, std::nullopt},
   };
   for (const Case& c : cases) {
-    const Outcome out = Feed(1, c.length, Pattern(c.offered));
-    EXPECT_FALSE(out.accepted) << c.length;
-    EXPECT_EQ(out.consumed, c.consumed) << c.length;
-    EXPECT_TRUE(out.data.empty()) << c.length;
+    SCOPED_TRACE(c.what);
+    const Outcome out = Feed(2, 1024, c.line, 1024, c.damagedAt);
+    EXPECT_FALSE(out.accepted);
+    EXPECT_EQ(out.consumed, c.damagedAt + 1);
+    EXPECT_EQ(out.left, c.left);
   }
 }
 

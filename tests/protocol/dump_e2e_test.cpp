@@ -1,6 +1,6 @@
 // Whole dumps from the simulated receiver: blank and data blocks, rejected blocks, blocks out of
-// order, announced lengths that do not fit, odd totals, and a failed dump that keeps the file the
-// user had.
+// order, announced lengths that do not fit, any total up to the largest flash, and a failed dump
+// that keeps the file the user had.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,7 +51,7 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
   tooLong.dumpBadLength = sim::DumpBadLength{5, 2000};
   tooShort.dumpBadLength = sim::DumpBadLength{5, 8};
   const Case cases[] = {
-      {"in order, written timing", none, Timing{}, 0},
+      {"in order, default timing", none, Timing{}, 0},
       {"a block with a bad CRC", badCrc, kQuick, 1},
       {"blocks out of order", shuffled, kQuick, 0},
       {"a block longer than the buffer", tooLong, kQuick, 1},
@@ -86,25 +86,47 @@ TEST(Dump, ReadsTheWholeFlashWhateverTheReceiverDoesWithItsBlocks) {
   }
 }
 
-// Nothing, or less than a kilobyte, is no flash: once a success with an empty or partial file.
-TEST(Dump, ATotalThatNoFlashHasFailsWithoutAskingForABlock) {
-  for (const std::uint32_t total : {0u, 50u, 3000u, 2049u * 1024}) {
+// Any total up to the largest flash is a dump: 0 an empty file (with a warning), others what the
+// receiver's blocks cover, the last one short.
+TEST(Dump, AnyTotalUpToTheLargestFlashIsDumped) {
+  for (const std::uint32_t total : {0u, 50u, 3000u}) {
     SCOPED_TRACE(total);
     sim::SimConfig config = Receiver();
     config.faults.dumpTotal = total;
-    SimBench bench(config);
-    EXPECT_EQ(bench.Dump(), 0);
-    EXPECT_FALSE(std::filesystem::exists(bench.Path("dump.bin")));
+    SimBench bench(config, kQuick);
+    ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_Failure.Text();
+    const Bytes flash = bench.receiver.Flash();
+    EXPECT_EQ(SimBench::ReadFile(bench.Path("dump.bin")),
+              Bytes(flash.begin(), flash.begin() + total));
+    ExpectFinishedDump(bench);
     const auto boxes = bench.view.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::string(text::kDumpTotalPrefix) + std::to_string(total) +
-                                 std::string(text::kDumpTotalSuffix));
-    EXPECT_TRUE(bench.view.Enabled(kBtnBack));
-    EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
-    const Bytes host = bench.HostBytes();
-    ASSERT_GE(host.size(), 5u);
-    EXPECT_EQ(std::string(host.end() - 5, host.end()), "dump\r") << "no block was asked for";
+    ASSERT_EQ(boxes.size(), total == 0 ? 1u : 0u);
+    if (total == 0) {
+      EXPECT_EQ(boxes[0].text, text::kDumpEmpty);
+      EXPECT_EQ(boxes[0].caption, text::kWarning);
+      const Bytes host = bench.HostBytes();
+      EXPECT_EQ(std::string(host.end() - 5, host.end()), "dump\r") << "no block was asked for";
+    }
   }
+}
+
+// More than any flash holds is damage: no block is asked for, the earlier file is kept.
+TEST(Dump, ATotalBeyondTheLargestFlashFailsWithoutAskingForABlock) {
+  const std::uint32_t total = 2049u * 1024;
+  sim::SimConfig config = Receiver();
+  config.faults.dumpTotal = total;
+  SimBench bench(config);
+  EXPECT_EQ(bench.Dump(), 0);
+  EXPECT_FALSE(std::filesystem::exists(bench.Path("dump.bin")));
+  const auto boxes = bench.view.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string(text::kDumpTotalPrefix) + std::to_string(total) +
+                               std::string(text::kDumpTotalSuffix));
+  EXPECT_TRUE(bench.view.Enabled(kBtnBack));
+  EXPECT_FALSE(bench.view.Visible(kIdcLoadDone));
+  const Bytes host = bench.HostBytes();
+  ASSERT_GE(host.size(), 5u);
+  EXPECT_EQ(std::string(host.end() - 5, host.end()), "dump\r") << "no block was asked for";
 }
 
 TEST(Dump, AFailedDumpKeepsTheFileTheUserHad) {

@@ -1,12 +1,12 @@
-// What a dump makes of blocks that passed their CRC: totals no flash has, kilobytes that come
-// twice, a damaged address (a jump) caught by the block sent again after it, receivers out of
-// order, and dumps that make no progress.
+// What a dump makes of blocks that passed their own checks: any total up to the largest flash,
+// a short last block, any order, kilobytes that come again (with the same bytes, or with others),
+// and the limits of a dump that makes no progress.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "image/crc32.h"
 #include "protocol/dump_ledger.h"
+#include "protocol/receiver_info.h"
 
 namespace stb {
 namespace {
@@ -14,12 +14,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using V = DumpVerdict;
 
-Bytes Kib(std::uint8_t fill) { return Bytes(1024, fill); }
+Bytes Fill(std::uint8_t fill, std::size_t n = 1024) { return Bytes(n, fill); }
 
 class DumpLedgerTest : public testing::Test {
  protected:
-  void SetUp() override { CrcMakeTable(); }
-
   // Feeds (address, content) pairs; returns the verdicts.
   std::vector<V> Feed(std::uint32_t total,
                       const std::vector<std::pair<std::uint32_t, Bytes>>& blocks) {
@@ -28,74 +26,111 @@ class DumpLedgerTest : public testing::Test {
     for (const auto& [address, data] : blocks) verdicts.push_back(ledger.Judge(address, data));
     return verdicts;
   }
+  Bytes Image() const { return Bytes(ledger.Image().begin(), ledger.Image().end()); }
   CDumpLedger ledger;
 };
 
-TEST(DumpTotal, OnlyWholeKilobytesUpToTheLargestFlash) {
-  for (const std::uint32_t total : {1024u, 48u * 1024, 2048u * 1024})
-    EXPECT_TRUE(IsDumpTotal(total));
-  for (const std::uint32_t total : {0u, 50u, 1023u, 3000u, 2049u * 1024, 0x40000000u})
+TEST(DumpTotal, AnythingUpToTheLargestFlash) {
+  for (const std::uint32_t total : {0u, 50u, 1023u, 3000u, 2048u * 1024}) {
+    EXPECT_TRUE(IsDumpTotal(total)) << total;
+  }
+  EXPECT_EQ(LargestFlashSize(), 2048u * 1024);
+  for (const std::uint32_t total : {2048u * 1024 + 1, 0x40000000u}) {
     EXPECT_FALSE(IsDumpTotal(total)) << total;
+  }
 }
 
-TEST_F(DumpLedgerTest, EachKilobyteOnceInsideTheTotal) {
-  EXPECT_EQ(Feed(3 * 1024, {{0, Kib(0)}, {3, Kib(3)}, {1, Kib(1)}, {0, Kib(0)}, {2, Kib(2)}}),
-            (std::vector<V>{V::Store, V::Reject, V::Store, V::Again, V::Store}));
+TEST_F(DumpLedgerTest, ADumpIsCompleteWithEveryByteBelowTheTotalInWhateverOrder) {
+  // Falling, with the last kilobyte short, and two kilobytes alike (erased) side by side.
+  const std::uint32_t total = 3 * 1024 + 100;
+  EXPECT_EQ(Feed(total, {{3, Fill(3, 100)}, {2, Fill(0xFF)}, {1, Fill(0xFF)}, {0, Fill(0)}}),
+            (std::vector<V>(4, V::Store)));
+  EXPECT_TRUE(ledger.Complete());
+  Bytes expected = Fill(0);
+  for (const Bytes& part : {Fill(0xFF), Fill(0xFF), Fill(3, 100)})
+    expected.insert(expected.end(), part.begin(), part.end());
+  EXPECT_EQ(Image(), expected);
+
+  // A jump, then back where it was, with the same (erased) bytes: nothing waits for the jump's
+  // kilobyte to come again.
+  EXPECT_EQ(Feed(4 * 1024, {{0, Fill(0)}, {3, Fill(0xFF)}, {1, Fill(0xFF)}, {2, Fill(2)}}),
+            (std::vector<V>(4, V::Store)));
   EXPECT_TRUE(ledger.Complete());
 
-  ledger.Start(2048);
-  EXPECT_EQ(ledger.Judge(0, Bytes(512, 0)), V::Reject) << "a block shorter than its kilobyte";
-  EXPECT_EQ(ledger.Judge(0x400000, Kib(0)), V::Reject) << "far beyond the total";
-  EXPECT_FALSE(ledger.Complete());
+  ledger.Start(0);
+  EXPECT_TRUE(ledger.Complete()) << "a total of 0 holds nothing and is complete at once";
+  EXPECT_TRUE(ledger.Image().empty());
 }
 
-TEST_F(DumpLedgerTest, AKilobyteThatComesAgainWithOtherBytesEndsTheDump) {
-  EXPECT_EQ(Feed(4 * 1024, {{0, Kib(0)}, {1, Kib(1)}, {0, Kib(7)}}),
+TEST_F(DumpLedgerTest, ABlockOutsideTheTotalIsRejected) {
+  EXPECT_EQ(Feed(2 * 1024 + 12, {{2, Fill(1, 13)},  // past the short last kilobyte
+                                 {2, Fill(1, 12)},
+                                 {0x400000, Fill(0)},  // far beyond
+                                 {0, Fill(0)},
+                                 {1, Fill(1)}}),
+            (std::vector<V>{V::Reject, V::Store, V::Reject, V::Store, V::Store}));
+  EXPECT_TRUE(ledger.Complete());
+}
+
+TEST_F(DumpLedgerTest, AKilobyteThatComesAgainMustBringTheSameBytes) {
+  EXPECT_EQ(Feed(2 * 1024, {{0, Fill(0)}, {0, Fill(0)}, {1, Fill(1)}}),
+            (std::vector<V>{V::Store, V::Again, V::Store}));
+  EXPECT_TRUE(ledger.Complete());
+
+  EXPECT_EQ(Feed(4 * 1024, {{0, Fill(0)}, {1, Fill(1)}, {0, Fill(7)}}),
             (std::vector<V>{V::Store, V::Store, V::Conflict}));
   EXPECT_EQ(ledger.ConflictKilobyte(), 0u);
+
+  // A shorter block first: a longer one must agree where they overlap, and brings the rest.
+  Bytes longer = Fill(5);
+  EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}, {0, longer}, {0, Fill(5, 50)}}),
+            (std::vector<V>{V::Store, V::Store, V::Again}));
+  EXPECT_TRUE(ledger.Complete());
+  longer[10] = 6;
+  EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}, {0, longer}}), (std::vector<V>{V::Store, V::Conflict}));
+  EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}}), (std::vector<V>{V::Store}));
+  EXPECT_FALSE(ledger.Complete()) << "the kilobyte is not whole yet";
 }
 
-// A rising receiver at kilobyte 1 whose address came as 3 (one bit): it sends kilobyte 1 again,
-// which shows the jump for what it was.
-TEST_F(DumpLedgerTest, AJumpSentAgainWhereTheReceiverWasIsDoubtedUntilItsKilobyteComes) {
-  EXPECT_EQ(Feed(4 * 1024, {{0, Kib(0)}, {3, Kib(1)}, {1, Kib(1)}, {2, Kib(2)}}),
-            (std::vector<V>{V::Store, V::Store, V::Store, V::Store}));
-  EXPECT_FALSE(ledger.Complete()) << "kilobyte 3 holds kilobyte 1's bytes";
-  EXPECT_EQ(ledger.Judge(3, Kib(3)), V::Store) << "its own bytes replace the doubted copy";
-  EXPECT_TRUE(ledger.Complete());
-
-  // Onto the last kilobyte: the dump does not end one block early.
-  Feed(3 * 1024, {{0, Kib(0)}, {2, Kib(1)}, {1, Kib(1)}});
-  EXPECT_FALSE(ledger.Complete());
-  EXPECT_EQ(ledger.Judge(2, Kib(1)), V::Again) << "the same bytes after all: confirmed";
-  EXPECT_TRUE(ledger.Complete());
-}
-
-TEST_F(DumpLedgerTest, AReceiverOutOfOrderEndsWithItsLastKilobyteEvenAmongIdenticalOnes) {
-  const Bytes erased = Kib(0xFF);
-  EXPECT_EQ(Feed(5 * 1024, {{3, Kib(3)}, {1, erased}, {4, erased}, {0, erased}, {2, erased}}),
-            (std::vector<V>(5, V::Store)));
-  EXPECT_TRUE(ledger.Complete());
-}
-
-TEST_F(DumpLedgerTest, ADumpWithoutProgressStalls) {
+TEST_F(DumpLedgerTest, ADumpWithoutProgressStallsAtLimitsALegalReceiverNeverReaches) {
   ledger.Start(4 * 1024);
   for (int i = 1; i < kMaxRejectionsInARow; ++i) ledger.Rejected();
-  EXPECT_FALSE(ledger.Stalled());
-  ledger.Judge(0, Kib(0));  // progress: the count starts again
+  EXPECT_EQ(ledger.Stalled(), DumpStall::None);
+  ledger.Judge(0, Fill(0));  // an accepted block: the count starts again
   for (int i = 1; i < kMaxRejectionsInARow; ++i) ledger.Rejected();
-  EXPECT_FALSE(ledger.Stalled());
+  EXPECT_EQ(ledger.Stalled(), DumpStall::None);
   ledger.Rejected();
-  EXPECT_TRUE(ledger.Stalled());
+  EXPECT_EQ(ledger.Stalled(), DumpStall::Rejections);
   EXPECT_EQ(ledger.RejectionsInARow(), kMaxRejectionsInARow);
 
-  // Accepted blocks that bring nothing new count too.
-  ledger.Start(4 * 1024);
-  ledger.Judge(0, Kib(0));
-  for (int i = 1; i < kMaxBlocksWithoutProgress; ++i) ledger.Judge(0, Kib(0));
-  EXPECT_FALSE(ledger.Stalled());
-  ledger.Judge(0, Kib(0));
-  EXPECT_TRUE(ledger.Stalled());
+  // Accepted blocks that bring nothing new: twice the dump's blocks, and never fewer than twice
+  // the rejections in a row.
+  for (const std::uint32_t kilobytes : {4u, 100u}) {
+    SCOPED_TRACE(kilobytes);
+    ledger.Start(kilobytes * 1024);
+    const int limit = std::max(2 * static_cast<int>(kilobytes), 2 * kMaxRejectionsInARow);
+    EXPECT_EQ(ledger.NoProgressLimit(), limit);
+    ledger.Judge(0, Fill(0));
+    for (int i = 1; i < limit; ++i) ledger.Judge(0, Fill(0));
+    EXPECT_EQ(ledger.Stalled(), DumpStall::None);
+    ledger.Judge(0, Fill(0));
+    EXPECT_EQ(ledger.Stalled(), DumpStall::NoNewBytes);
+  }
+
+  // However they mix, no dump asks for more blocks than its ceiling.
+  ledger.Start(2 * 1024);
+  std::uint64_t asked = 0;
+  while (ledger.Stalled() == DumpStall::None) {
+    if (asked % 8 == 0)
+      ledger.Judge(0,
+                   Fill(0, 12 + static_cast<std::size_t>(asked / 8)));  // a little more each time
+    else
+      ledger.Rejected();
+    ++asked;
+  }
+  EXPECT_EQ(ledger.Stalled(), DumpStall::Ceiling);
+  EXPECT_EQ(asked, ledger.RequestCeiling());
+  EXPECT_EQ(ledger.RequestCeiling(), std::uint64_t{kMaxRejectionsInARow} * 2 + 32);
 }
 
 }  // namespace

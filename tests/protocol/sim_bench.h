@@ -18,7 +18,8 @@ namespace stb::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Pauses a hundred times shorter; polls as written (a poll returns as soon as bytes are there).
+// Pauses a hundred times shorter; polls of the default length (a poll returns as soon as bytes
+// are there).
 inline constexpr Timing kQuick{std::chrono::microseconds(10), 100};
 
 // The pages' part: WM_TRANSFER_DONE brings page 3 on view, whose activation releases the burn.

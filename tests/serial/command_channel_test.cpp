@@ -44,8 +44,8 @@ class ChannelOnPty : public ::testing::Test {
  protected:
   ChannelOnPty() {
     sheet.m_pView = &view;
-    // Polls of 10 us make the 50000-poll echo budget 0.5 s (the written timing: a loaded machine
-    // still echoes in time); pauses a tenth of the written ones.
+    // Polls of 10 us make the 50000-poll echo budget 0.5 s (the default timing: a loaded machine
+    // still echoes in time); pauses a tenth of the default ones.
     sheet.m_Run.SetTiming(Timing{10us, 10});
     sheet.m_Page1.m_strPortDevice = peer.Device();
   }

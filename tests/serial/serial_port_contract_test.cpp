@@ -68,6 +68,21 @@ TEST_P(SerialPortOpen, BytesTakenBeforeACloseDoNotReachTheNextOpen) {
   EXPECT_EQ(byte, 'n');
 }
 
+// What a session wrote before its close belongs to the receiver, even when the receiver has not
+// read it yet: a new open must not drop it (an abort marker written just before a close is the
+// case).
+TEST_P(SerialPortOpen, BytesWrittenBeforeACloseStillReachTheReceiverAfterTheNextOpen) {
+  LinePeer& peer = NewPeer();
+  CSerialPort port(peer.MakeBackend());
+  port.SetPollLength(1us);
+  ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
+  ASSERT_EQ(port.WriteBytes("marker", 6), 6);
+  EXPECT_EQ(port.Close(), 1);
+  ASSERT_EQ(port.Open(peer.Device(), kBaud), 1) << port.LastOpenErrorText();
+  ASSERT_EQ(port.WriteBytes("z", 1), 1);
+  EXPECT_EQ(peer.Take(7, 5s), "markerz") << "the receiver takes bytes in order";
+}
+
 TEST_P(SerialPortOpen, AMissingDeviceLeavesThePortClosedAndSaysWhy) {
   LinePeer& peer = NewPeer();
   CSerialPort port(peer.MakeBackend());

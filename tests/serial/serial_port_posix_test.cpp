@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/line_settings_posix.h"
+#include "serial/port_access.h"
 #include "serial/serial_port.h"
 #include "tests/serial/pty_peer.h"
 #include "tests/serial/serial_port_contract.h"
@@ -63,7 +64,8 @@ TEST(SerialPortOpen, PermissionDeniedSaysWhoMayOpenIt) {
   CSerialPort port;
   EXPECT_EQ(port.Open(peer.Device(), kBaud), 0);
   EXPECT_EQ(port.LastOpenError(), OpenError::PermissionDenied);
-  EXPECT_NE(port.LastOpenErrorText().find("dialout"), std::string::npos)
+  // The hint of the device's own group and mode, as the list of ports gives it.
+  EXPECT_NE(port.LastOpenErrorText().find(AccessHintFor(peer.Device())), std::string::npos)
       << port.LastOpenErrorText();
 }
 

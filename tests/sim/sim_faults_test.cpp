@@ -283,6 +283,8 @@ TEST(SimFaults, DumpBlocksInASeededShuffle) {
   EXPECT_EQ(DumpOrder(config), order) << "the same seed gives the same order";
 }
 
+// Another total than the flash's: 0 sends no block; otherwise the blocks cover it, the last one
+// short.
 TEST(SimFaults, DumpTotalOverride) {
   {
     SimReceiver sim(DumpFaultConfig([](SimFaults& f) { f.dumpTotal = 0; }));
@@ -291,14 +293,17 @@ TEST(SimFaults, DumpTotalOverride) {
     EXPECT_TRUE(host.Quiet());
     EXPECT_TRUE(host.Handshake()) << "no blocks: straight back to commands";
   }
-  const SimConfig config = DumpFaultConfig([](SimFaults& f) { f.dumpTotal = 50; });
+  const SimConfig config = DumpFaultConfig([](SimFaults& f) { f.dumpTotal = 1024 + 50; });
   SimReceiver sim(config);
   HostLine host(sim.DevicePath());
-  EXPECT_EQ(StartDump(host), 50u);
+  EXPECT_EQ(StartDump(host), 1074u);
   host.Write("H");
   EXPECT_EQ(host.Read(1036), FlashBlock(config, 0, 1024));
   host.Write(DumpAck('O', 0));
-  EXPECT_TRUE(sim.Log().WaitForEvent("dump done", kReplyWait)) << "one block covers the total";
+  host.Write("H");
+  EXPECT_EQ(host.Read(62), FlashBlock(config, 1, 50));
+  host.Write(DumpAck('O', 1));
+  EXPECT_TRUE(sim.Log().WaitForEvent("dump done", kReplyWait)) << "two blocks cover the total";
 }
 
 TEST(SimFaults, LineNoiseInTheChosenDirection) {

@@ -109,5 +109,19 @@ TEST(StbsimProgram, RefusesAFlashFileLargerThanTheFlash) {
   EXPECT_EQ(folder.Read("flash.bin"), content) << "left as it was";
 }
 
+// Started by hand, the first thing to know is where to point stbflash: --help says so.
+TEST(StbsimProgram, HelpSaysTheFirstLineIsThePortToGive) {
+  ChildProcess child({STBSIM_PROGRAM, "--help"},
+                     ChildStreams{Redirect::Null(), Redirect::ToPipe(), Redirect::Null()});
+  const std::string help = child.ReadToEnd(ChildOutput::Stdout, 5s);
+  const auto exit = child.WaitFor(5s);
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_NE(help.find("The first line it prints is the pseudo-terminal's device, the port to give "
+                      "stbflash"),
+            std::string::npos)
+      << help;
+}
+
 }  // namespace
 }  // namespace stb::sim::test

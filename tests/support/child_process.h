@@ -51,6 +51,8 @@ class ChildProcess {
   void Signal(int signal) const;
   // Ends a piped standard input: the child reads the end of it.
   void CloseStdin();
+  // Stops reading a piped output: the child's next write to it fails (a closed pipe).
+  void CloseOutput(ChildOutput which);
 
   // From a piped output: up to a line end (not kept) or the end of the stream, each byte awaited
   // at most timeout.

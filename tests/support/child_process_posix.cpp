@@ -110,6 +110,10 @@ void ChildProcess::Signal(int signal) const {
 
 void ChildProcess::CloseStdin() { CloseFd(m_stdin); }
 
+void ChildProcess::CloseOutput(ChildOutput which) {
+  CloseFd(which == ChildOutput::Stdout ? m_stdout : m_stderr);
+}
+
 std::string ChildProcess::ReadLine(ChildOutput from, std::chrono::milliseconds timeout) {
   return Read(from, timeout, true);
 }

@@ -12,8 +12,10 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/utf16_win32.h"
-#include "tests/wizard/win32_harness.h"
+#include "tests/wizard/win32_message_log.h"
+#include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/dialogs.h"
+#include "wizard/logic/mnemonics.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/win32/dialog_template.h"
@@ -28,6 +30,17 @@ namespace stb::wizard::test {
 namespace {
 
 namespace st = stb::text;
+
+using namespace std::chrono_literals;
+
+// A box as the user saw it: the window's own caption, text and owner, and what was asked for.
+struct SeenBox {
+  std::wstring caption;
+  std::wstring text;
+  HWND owner = nullptr;
+  bool question = false;  // Yes and No buttons rather than OK
+  BoxRequest request;
+};
 
 // A place in dialog units in pixels, as the dialog manager computes it: position and size each
 // scaled on its own.
@@ -107,7 +120,9 @@ TEST(Win32Renderer, EveryControlIsMadeFromTheDialogDataWhereItsDialogUnitsSay) {
       EXPECT_EQ(exStyle & expected.exStyle, expected.exStyle);
       if (control.kind != ControlKind::Edit && control.kind != ControlKind::ComboBox &&
           control.kind != ControlKind::ProgressBar) {
-        EXPECT_EQ(WindowText(child), WideFromUtf8(control.text));
+        EXPECT_EQ(WindowText(child), expected.text);
+        // The written text, with one of its letters underlined where it has one.
+        EXPECT_EQ(WithoutMnemonic(Utf8FromWide(WindowText(child))), control.text);
       }
 
       const RECT place = PlaceOf(child);
@@ -151,7 +166,7 @@ TEST(Win32Renderer, TheSheetOpensOnPage1WithTheWrittenTitleButtonsAndPorts) {
                                                       {kBtnFinish, st::kFinish},
                                                       {kBtnCancel, st::kCancel}};
   for (const auto& [id, text] : buttons) {
-    EXPECT_EQ(WindowText(window.Control(id)), WideFromUtf8(text)) << id;
+    EXPECT_EQ(WindowText(window.Control(id)), WideFromUtf8(WithMnemonic(text))) << id;
     EXPECT_TRUE(::GetWindowLongPtrW(window.Control(id), GWL_STYLE) & WS_VISIBLE) << id;
   }
   EXPECT_EQ(window.CurrentPage(), 0);

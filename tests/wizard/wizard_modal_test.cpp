@@ -13,7 +13,7 @@
 #include "base/worker.h"
 #include "sim/sim_receiver.h"
 #include "tests/support/temp_folder.h"
-#include "tests/wizard/wizard_harness.h"
+#include "tests/wizard/scenario_wizard.h"
 #include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_app.h"
@@ -69,7 +69,8 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseBesideTheRunningWizard) {
   EXPECT_TRUE(answeredNo);
   EXPECT_FALSE(timedOut);
   ASSERT_NE(ports.Simulator(), nullptr);
-  EXPECT_TRUE(ReceiverEvents(*ports.Simulator(), "command transfer").empty());
+  for (const std::string& event : ports.Simulator()->Log().Events())
+    EXPECT_FALSE(event.starts_with("command transfer")) << "a transfer began";
 }
 
 }  // namespace

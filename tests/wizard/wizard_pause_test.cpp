@@ -9,7 +9,7 @@
 
 #include "base/ui_ids.h"
 #include "sim/sim_config.h"
-#include "tests/wizard/wizard_harness.h"
+#include "tests/wizard/qt_scenario_window.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/sheet_window.h"
 
@@ -32,7 +32,7 @@ TEST(WizardPause, WindowShowsThePageItPausesOn) {
     const char* what;
     bool burnFails;
     int shownDuringPause;             // the page text the pause must show
-    std::chrono::milliseconds pause;  // the written pause over the harness's divisor of 20
+    std::chrono::milliseconds pause;  // the wizard's pause over the harness's divisor of 20
   };
   const std::vector<Case> cases = {
       {"after a successful burn", false, kIdcBurnSucceeded, 5000ms / 20},
@@ -40,12 +40,11 @@ TEST(WizardPause, WindowShowsThePageItPausesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HarnessOptions options;
+    ScenarioOptions options;
     if (c.burnFails) options.receiver.faults.burnError = sim::BurnError{4, "00A1B2"};
-    WizardHarness wizard(options);
-    wizard.AnswerFileDialog(wizard.ImagePath());
-    wizard.Click(kIdcBrowse);
-    wizard.ChooseListEntry(kIdcTypeList, 0);
+    ScenarioWizard wizard(options);
+    CSheetWindow& window = QtWindow(wizard);
+    wizard.ChooseUpgrade(0);
 
     QElapsedTimer frozen;
     QImage screen;
@@ -53,13 +52,13 @@ TEST(WizardPause, WindowShowsThePageItPausesOn) {
     bool pageShown = false;
     CStateWatch halfWay(
         [&] {
-          if (wizard.Page() != 2 || !wizard.Window().Frozen()) return false;
+          if (wizard.Page() != 2 || !window.Frozen()) return false;
           if (!frozen.isValid()) frozen.start();
           return frozen.elapsed() >= c.pause.count() / 2;
         },
         [&] {
-          screen = OnScreen(wizard.Window());
-          rendered = Rendered(wizard.Window());
+          screen = OnScreen(window);
+          rendered = Rendered(window);
           pageShown = wizard.Shown(c.shownDuringPause);
         });
     wizard.Click(kBtnNext);

@@ -4,6 +4,12 @@
 
 namespace stb::wizard::test {
 
+sim::SimConfig SmallReceiver() {
+  sim::SimConfig config;
+  config.flashSize = 256 * 1024;
+  return config;
+}
+
 Timing FastTiming() { return Timing{std::chrono::microseconds(10), 20}; }
 
 std::vector<std::uint8_t> SampleImage() {
@@ -12,6 +18,13 @@ std::vector<std::uint8_t> SampleImage() {
       .BlockOfSize(ComplementId(0x01, 1), "maincode", 6000, 2)
       .BlockOfSize(ComplementId(0x02, 1), "channels", 1500, 3)
       .BlockOfSize(ComplementId(0x03, 1), "logo", 1000, 4)
+      .Build();
+}
+
+std::vector<std::uint8_t> LongImage() {
+  return CImageBuilder()
+      .BlockOfSize(0x00FF0000, "loader", 2000, 1)
+      .BlockOfSize(ComplementId(0x01, 1), "maincode", 60000, 2)
       .Build();
 }
 

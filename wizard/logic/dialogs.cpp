@@ -21,20 +21,22 @@ constexpr int kFontPoints = 10;
 
 // Page 1. The controls keep their places on the artwork; the captions of the file, port and type
 // controls and of the two modes are real labels beside their controls, so they read the same
-// without the pictures, and the browse button shows "...".
+// without the pictures, and the browse button shows "...". They are listed in reading order, each
+// label just before the control it names and the modes' frame before the modes: the keyboard's Tab
+// visits them in this order, and a label's letter (Alt) reaches the control after it.
 constexpr std::array kSourceControls{
     ControlTemplate{kIdcStatic, K::Image, {}, {78, -4, 214, 156}, 0, true, kBmpSourceMain},
+    ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 92, 193}, 0, true, kBmpSourceSide},
     ControlTemplate{kIdcStatic, K::Static, t::kFileLabel, {120, 41, 54, 8}},
     ControlTemplate{kIdcPath, K::Edit, {}, {177, 38, 127, 15}, kStyleBorder | kStyleAutoHScroll},
     ControlTemplate{kIdcBrowse, K::PushButton, wt::kBrowseLabel, {311, 38, 40, 14}},
-    ControlTemplate{kIdcTypeLabel, K::Static, t::kTypeLabel, {120, 100, 92, 8}},
-    ControlTemplate{
-        kIdcTypeList, K::ComboBox, {}, {214, 98, 95, 65}, kStyleDropDownList | kStyleVScroll},
-    ControlTemplate{kIdcStatic, K::Image, {}, {0, 0, 92, 193}, 0, true, kBmpSourceSide},
-    ControlTemplate{kIdcStatic, K::GroupBox, t::kModesGroup, {112, 128, 216, 45}},
     ControlTemplate{kIdcPortLabel, K::Static, t::kPortLabel, {120, 68, 92, 8}},
     ControlTemplate{
         kIdcPortList, K::ComboBox, {}, {213, 66, 94, 76}, kStyleDropDownList | kStyleVScroll},
+    ControlTemplate{kIdcTypeLabel, K::Static, t::kTypeLabel, {120, 100, 92, 8}},
+    ControlTemplate{
+        kIdcTypeList, K::ComboBox, {}, {214, 98, 95, 65}, kStyleDropDownList | kStyleVScroll},
+    ControlTemplate{kIdcStatic, K::GroupBox, t::kModesGroup, {112, 128, 216, 45}},
     ControlTemplate{kIdcUpgradeMode,
                     K::RadioButton,
                     wt::kUpgradeModeLabel,

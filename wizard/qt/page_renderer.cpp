@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "wizard/logic/mnemonics.h"
 #include "wizard/qt/artwork.h"
 
 namespace stb::wizard {
@@ -46,8 +47,11 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
       edit->setFrame((c.style & kStyleBorder) != 0);
       return edit;
     }
-    case ControlKind::PushButton:
-      return new QPushButton(ToQString(c.text), parent);
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(ToQString(WithMnemonic(c.text)), parent);
+      button->setAutoDefault(false);  // Enter is Next's, whatever has the focus
+      return button;
+    }
     case ControlKind::ComboBox: {
       auto* combo = new QComboBox(parent);
       combo->setEditable((c.style & kStyleDropDownList) == 0);
@@ -56,7 +60,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::GroupBox:
       return new QGroupBox(ToQString(c.text), parent);
     case ControlKind::RadioButton: {
-      auto* radio = new QRadioButton(ToQString(c.text), parent);
+      auto* radio = new QRadioButton(ToQString(WithMnemonic(c.text)), parent);
       // Radios of one page form one group: checking one clears the other.
       radio->setAutoExclusive((c.style & kStyleAutoRadio) != 0);
       return radio;
@@ -93,12 +97,13 @@ RenderedPage RenderPage(const DialogTemplate& dialog, const BaseUnits& units, QW
   QLabel* caption = nullptr;  // a text label waiting for the control it names
   for (const ControlTemplate& c : dialog.controls) {
     QWidget* widget = MakeControl(c, rendered.page);
-    // A label names the control that follows it, as dialogs do, for the keyboard and for a
-    // screen reader.
+    // A label names the control that follows it, as dialogs do, for the keyboard (its letter
+    // with Alt) and for a screen reader.
     const bool takesCaption = c.kind == ControlKind::Edit || c.kind == ControlKind::ComboBox;
     if (caption != nullptr && takesCaption) {
-      caption->setBuddy(widget);
       widget->setAccessibleName(caption->text());
+      caption->setText(ToQString(WithMnemonic(caption->text().toStdString())));
+      caption->setBuddy(widget);
     }
     if (c.kind == ControlKind::Static)
       caption = static_cast<QLabel*>(widget);

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 
 #include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
+#include "wizard/logic/mnemonics.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/qt/file_dialog.h"
 #include "wizard/qt/page_renderer.h"
@@ -66,6 +68,23 @@ class CInputBlocker final : public QObject {
   QWidget* m_pWindow;
 };
 
+// Keeps Alt and a letter out of an edit box: the letter reaches a control (its mnemonic) or
+// nothing, never the text. AltGr, which types letters on many keyboards, comes as Ctrl and Alt
+// and passes.
+class CAltLetterFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const Qt::KeyboardModifiers modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+      if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) return true;
+    }
+    return QObject::eventFilter(object, event);
+  }
+};
+
 }  // namespace
 
 CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent) {
@@ -82,6 +101,8 @@ CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent)
     m_Controls.merge(page.controls);
   }
   m_pPages->setFixedSize(largest);
+
+  if (QWidget* path = Control(kIdcPath)) path->installEventFilter(new CAltLetterFilter(path));
 
   // Clicks on the page's own buttons go to the page.
   for (int id : {kIdcBrowse, kIdcUpgradeMode, kIdcDumpMode})
@@ -130,7 +151,8 @@ void CSheetWindow::BuildButtons() {
 }
 
 void CSheetWindow::Click(int id) {
-  if (m_pSheet != nullptr) m_pSheet->OnCommand(id);
+  // A pause takes no input, also none that reaches a button without the mouse.
+  if (m_pSheet != nullptr && !m_bFrozen) m_pSheet->OnCommand(id);
 }
 
 template <typename T>
@@ -141,20 +163,43 @@ T* CSheetWindow::Find(int id) const {
 
 QWidget* CSheetWindow::Control(int id) const { return Find<QWidget>(id); }
 
+int CSheetWindow::IdOf(const QWidget* widget) const {
+  for (const auto& [id, control] : m_Controls)
+    if (control == widget) return id;
+  return 0;
+}
+
+std::vector<QMessageBox*> CSheetWindow::OpenBoxes() const {
+  std::vector<QMessageBox*> open;
+  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+    if (box) open.push_back(box);
+  return open;
+}
+
+bool CSheetWindow::Blocked() const {
+  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+    if (box && box->windowModality() != Qt::NonModal) return true;
+  return false;
+}
+
 int CSheetWindow::CurrentPage() const { return m_pPages->currentIndex(); }
 
 void CSheetWindow::ShowControl(int id, bool show) {
-  if (QWidget* widget = Control(id)) widget->setVisible(show);
+  QWidget* widget = Control(id);
+  if (widget == nullptr) return;
+  const bool hadFocus = widget->hasFocus();
+  widget->setVisible(show);
+  if (hadFocus && !show) KeepFocusUsable();
 }
 
 void CSheetWindow::SetText(int id, std::string_view text) {
-  const QString value = ToQString(text);
+  // Buttons and the labels that name a control show their letter for Alt.
   if (auto* label = Find<QLabel>(id))
-    label->setText(value);
+    label->setText(ToQString(label->buddy() != nullptr ? WithMnemonic(text) : std::string(text)));
   else if (auto* edit = Find<QLineEdit>(id))
-    edit->setText(value);
+    edit->setText(ToQString(text));
   else if (auto* button = Find<QAbstractButton>(id))
-    button->setText(value);
+    button->setText(ToQString(WithMnemonic(text)));
 }
 
 void CSheetWindow::SetProgressRange(int id, int lower, int upper) {
@@ -166,7 +211,32 @@ void CSheetWindow::SetProgressPos(int id, int pos) {
 }
 
 void CSheetWindow::EnableButton(int id, bool enable) {
-  if (QWidget* widget = Control(id)) widget->setEnabled(enable);
+  QWidget* widget = Control(id);
+  if (widget == nullptr) return;
+  const bool hadFocus = widget->hasFocus();
+  widget->setEnabled(enable);
+  if (hadFocus && !enable) KeepFocusUsable();
+}
+
+void CSheetWindow::KeepFocusUsable() {
+  const auto usable = [](QWidget* widget) {
+    return widget != nullptr && widget->isEnabled() && widget->isVisible() &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+  };
+  // The keyboard's place when its control went away: Next where the wizard can go on, else the
+  // first control of the page, else the pages themselves, which take no key of their own (the
+  // window then has the keys: Escape and Enter keep their meaning, Alt reaches the letters).
+  // Never Back, Finish or Cancel: a key meant for the page must not leave it or end the run.
+  QWidget* target = usable(Control(kBtnNext)) ? Control(kBtnNext) : nullptr;
+  if (target == nullptr) {
+    for (QWidget* child : m_pPages->currentWidget()->findChildren<QWidget*>()) {
+      if (usable(child)) {
+        target = child;
+        break;
+      }
+    }
+  }
+  (target != nullptr ? target : m_pPages)->setFocus(Qt::OtherFocusReason);
 }
 
 int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
@@ -228,7 +298,12 @@ void CSheetWindow::DismissMessageBoxes() {
 
 void CSheetWindow::SetWindowTitle(std::string_view title) { setWindowTitle(ToQString(title)); }
 
-void CSheetWindow::ShowPage(int index) { m_pPages->setCurrentIndex(index); }
+void CSheetWindow::ShowPage(int index) {
+  QWidget* focus = QApplication::focusWidget();
+  const bool onPage = focus != nullptr && m_pPages->isAncestorOf(focus);
+  m_pPages->setCurrentIndex(index);
+  if (onPage || QApplication::focusWidget() != focus) KeepFocusUsable();
+}
 
 void CSheetWindow::CloseWizard(WizardResult result) {
   QDialog::done(result == WizardResult::Finished ? QDialog::Accepted : QDialog::Rejected);
@@ -268,6 +343,8 @@ void CSheetWindow::SetCheck(int id, bool checked) {
   radio->setAutoExclusive(false);
   radio->setChecked(checked);
   radio->setAutoExclusive(exclusive);
+  // Tab enters the modes at the one chosen; the arrow keys move between them.
+  radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool CSheetWindow::IsChecked(int id) const {
@@ -307,6 +384,19 @@ void CSheetWindow::Repeat(std::chrono::milliseconds every, std::function<bool()>
     timer->deleteLater();
   });
   timer->start(every);
+}
+
+void CSheetWindow::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // Enter goes on to the next step where Next is enabled, and does nothing elsewhere: never
+    // another button, whatever has the focus.
+    auto* next = Find<QPushButton>(kBtnNext);
+    if (next != nullptr && next->isEnabled()) Click(kBtnNext);
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CSheetWindow::closeEvent(QCloseEvent* event) {

@@ -36,9 +36,15 @@ class CSheetWindow final : public QDialog, public IPageView {
 
   // A control (or wizard button) by id; null for an unknown id.
   QWidget* Control(int id) const;
+  // The id of a control or wizard button; 0 for any other widget.
+  int IdOf(const QWidget* widget) const;
   int CurrentPage() const;
   const BaseUnits& Units() const { return m_Units; }
   bool Frozen() const { return m_bFrozen; }
+  // The message boxes open now, the innermost last.
+  std::vector<QMessageBox*> OpenBoxes() const;
+  // A box keeps the wizard waiting: it takes no input meanwhile.
+  bool Blocked() const;
 
   // IWizardView.
   void ShowControl(int id, bool show) override;
@@ -66,12 +72,16 @@ class CSheetWindow final : public QDialog, public IPageView {
   void DismissMessageBoxes() override;
 
  protected:
+  // Enter acts as Next, and only while Next is enabled.
+  void keyPressEvent(QKeyEvent* event) override;
   // The window's close button and Escape act as Cancel, and only while Cancel is enabled.
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
   void BuildButtons();
+  // After the wizard disabled or hid the control with the keyboard focus, the focus moves on.
+  void KeepFocusUsable();
   void Click(int id);
   template <typename T>
   T* Find(int id) const;

@@ -7,6 +7,7 @@
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "base/utf16_win32.h"
+#include "wizard/logic/mnemonics.h"
 
 namespace stb::wizard {
 
@@ -99,8 +100,13 @@ Win32Control Win32ControlFor(const ControlTemplate& c) {
     case ControlKind::Static:
     case ControlKind::Image:
       w.windowClass = WC_STATICW;
-      // Word-wrapped text; an ampersand is shown as it is, never as a mnemonic.
-      w.style |= SS_LEFT | SS_NOPREFIX;
+      // Word-wrapped text. A label that names a control shows its letter for Alt; in any other
+      // text an ampersand is shown as it is.
+      w.style |= SS_LEFT;
+      if (MnemonicLetter(c.text))
+        w.text = Wide(WithMnemonic(c.text));
+      else
+        w.style |= SS_NOPREFIX;
       w.exStyle |= Flag(c.style, kStyleTransparent, WS_EX_TRANSPARENT);
       break;
     case ControlKind::Edit:
@@ -110,6 +116,7 @@ Win32Control Win32ControlFor(const ControlTemplate& c) {
       break;
     case ControlKind::PushButton:
       w.windowClass = WC_BUTTONW;
+      w.text = Wide(WithMnemonic(c.text));
       w.style |= BS_PUSHBUTTON | WS_TABSTOP;
       break;
     case ControlKind::ComboBox:
@@ -120,10 +127,12 @@ Win32Control Win32ControlFor(const ControlTemplate& c) {
       break;
     case ControlKind::GroupBox:
       w.windowClass = WC_BUTTONW;
+      w.text = Wide(WithMnemonic(c.text));
       w.style |= BS_GROUPBOX;
       break;
     case ControlKind::RadioButton:
       w.windowClass = WC_BUTTONW;
+      w.text = Wide(WithMnemonic(c.text));
       w.style |= ((c.style & kStyleAutoRadio) != 0 ? BS_AUTORADIOBUTTON : BS_RADIOBUTTON) |
                  Flag(c.style, kStyleGroup, WS_GROUP | WS_TABSTOP);
       break;

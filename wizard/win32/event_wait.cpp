@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "wizard/win32/dialog_keys.h"
 #include "wizard/win32/window_text.h"
 
 namespace stb::wizard {
@@ -16,7 +17,7 @@ constexpr UINT kTickMs = 10;
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, HWND dialog) {
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, HWND sheet) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     MSG msg;
@@ -25,7 +26,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         ::PostQuitMessage(static_cast<int>(msg.wParam));
         return done();
       }
-      if (dialog != nullptr && ::IsDialogMessageW(dialog, &msg)) continue;
+      if (HandleSheetKey(sheet, msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }

@@ -16,9 +16,9 @@
 namespace stb::wizard {
 
 // Serves this thread's messages until done() holds (true) or timeout passed (false). Keyboard
-// input for dialog is handled as the dialog manager does. Sleeps between checks.
+// input for the wizard's sheet is handled as its modal run handles it. Sleeps between checks.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               HWND dialog = nullptr);
+               HWND sheet = nullptr);
 
 // Calls tick() every few milliseconds from a thread timer until destroyed.
 class CTimerWatch {

@@ -12,6 +12,7 @@
 #include "base/ui_ids.h"
 #include "base/utf16_win32.h"
 #include "wizard/logic/dialogs.h"
+#include "wizard/logic/mnemonics.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/win32/dialog_template.h"
 #include "wizard/win32/dpi.h"
@@ -72,6 +73,7 @@ CSheetWindow::CSheetWindow(CWin32GuiLoop& loop, HINSTANCE instance, const Dialog
   if (m_hSheet == nullptr) return;
   for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel})
     m_Controls[id] = ::GetDlgItem(m_hSheet, id);
+  ::SendMessageW(m_hSheet, DM_SETDEFID, kBtnNext, 0);
 
   for (std::size_t i = 0; i < m_Pages.size(); ++i) {
     Page& page = m_Pages[i];
@@ -116,6 +118,12 @@ HWND CSheetWindow::PageHandle(int index) const {
 HWND CSheetWindow::Control(int id) const {
   const auto it = m_Controls.find(id);
   return it == m_Controls.end() ? nullptr : it->second;
+}
+
+int CSheetWindow::IdOf(HWND window) const {
+  for (const auto& [id, control] : m_Controls)
+    if (control == window && window != nullptr) return id;
+  return 0;
 }
 
 HWND CSheetWindow::WindowOf(Window window) const {
@@ -310,10 +318,34 @@ void CSheetWindow::FreeBackground(Page& page) {
 
 void CSheetWindow::KeepFocusUsable() {
   const HWND focus = ::GetFocus();
-  if (focus != nullptr && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus)) return;
+  if (focus != nullptr && focus != m_hSheet && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+    return;
+  PlaceFocus();
+}
+
+void CSheetWindow::PlaceFocus() {
   if (::GetActiveWindow() != m_hSheet) return;  // another window (a box) has the keyboard
-  if (HWND next = ::GetNextDlgTabItem(m_hSheet, nullptr, FALSE))
-    ::SendMessageW(m_hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+  // The keyboard's place when its control went away: Next where the wizard can go on, else the
+  // first control of the page, else the page itself, which takes no key of its own. Never Back,
+  // Finish or Cancel: a key meant for the page must not leave it or end the run. (The sheet
+  // itself can not keep it: a dialog hands its focus on to its first control, here Cancel.)
+  const HWND page = PageHandle(m_nCurrentPage);
+  HWND target = nullptr;
+  const HWND next = Control(kBtnNext);
+  if (next != nullptr && ::IsWindowEnabled(next)) {
+    target = next;
+  } else if (page != nullptr) {
+    for (HWND child = ::GetWindow(page, GW_CHILD); child != nullptr && target == nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+      const auto style = ::GetWindowLongPtrW(child, GWL_STYLE);
+      if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) target = child;
+    }
+    if (target == nullptr) target = page;
+  }
+  if (target != nullptr)
+    ::SendMessageW(m_hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+  // Next stays the default button, the one framed, whatever had the focus before.
+  ::SendMessageW(m_hSheet, DM_SETDEFID, kBtnNext, 0);
 }
 
 void CSheetWindow::ShowControl(int id, bool show) {
@@ -324,7 +356,13 @@ void CSheetWindow::ShowControl(int id, bool show) {
 }
 
 void CSheetWindow::SetText(int id, std::string_view text) {
-  if (HWND control = Control(id)) ::SetWindowTextW(control, Wide(text).c_str());
+  HWND control = Control(id);
+  if (control == nullptr) return;
+  // Buttons and the labels that name a control show their letter for Alt; other texts as they are.
+  const bool marks = HasClass(control, WC_BUTTONW) ||
+                     (HasClass(control, WC_STATICW) &&
+                      (::GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX) == 0);
+  ::SetWindowTextW(control, Wide(marks ? WithMnemonic(text) : std::string(text)).c_str());
 }
 
 void CSheetWindow::SetProgressRange(int id, int lower, int upper) {
@@ -388,10 +426,17 @@ void CSheetWindow::SetWindowTitle(std::string_view title) {
 
 void CSheetWindow::ShowPage(int index) {
   if (index < 0 || index >= static_cast<int>(m_Pages.size())) return;
-  for (const Page& page : m_Pages)
-    if (page.index != index && page.handle != nullptr) ::ShowWindow(page.handle, SW_HIDE);
+  // The keyboard, if it was on the page going, moves to the page coming before the other goes:
+  // a page hidden with the focus in it would hand it to the sheet, and the sheet to Cancel.
+  const HWND focus = ::GetFocus();
+  const HWND old = PageHandle(m_nCurrentPage);
+  const bool onOldPage = focus == nullptr || focus == m_hSheet ||
+                         (old != nullptr && (focus == old || ::IsChild(old, focus)));
   ::ShowWindow(m_Pages[static_cast<std::size_t>(index)].handle, SW_SHOWNA);
   m_nCurrentPage = index;
+  if (onOldPage) PlaceFocus();
+  for (const Page& page : m_Pages)
+    if (page.index != index && page.handle != nullptr) ::ShowWindow(page.handle, SW_HIDE);
   KeepFocusUsable();
 }
 

@@ -44,6 +44,8 @@ class CSheetWindow final : public IPageView {
   HWND PageHandle(int index) const;
   // A page control or wizard button by id; null for an unknown id.
   HWND Control(int id) const;
+  // The id of a page control or wizard button; 0 for any other window.
+  int IdOf(HWND window) const;
   int CurrentPage() const { return m_nCurrentPage; }
   bool Frozen() const { return m_bFrozen; }
   // CloseWizard has been called: the modal run ends.
@@ -106,6 +108,7 @@ class CSheetWindow final : public IPageView {
   const Picture* PictureFor(int bitmapId);
   // After a control was hidden or disabled, the keyboard focus moves on to one that can take it.
   void KeepFocusUsable();
+  void PlaceFocus();
   HWND WindowOf(Window window) const;
   INT_PTR Result(HWND window, LRESULT result);
 

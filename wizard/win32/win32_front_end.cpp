@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "base/utf16_win32.h"
+#include "wizard/win32/dialog_keys.h"
 
 namespace stb::wizard {
 
@@ -30,8 +31,7 @@ void CWin32FrontEnd::RunModal() {
       break;
     }
     if (got < 0) break;
-    // Tab, the arrow keys, Enter and Escape as in any dialog.
-    if (::IsDialogMessageW(sheet, &msg)) continue;
+    if (HandleSheetKey(sheet, msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

@@ -1,0 +1,14 @@
+// The Win32 window of a scenario's wizard, for the tests that look at what only Windows has (the
+// device notifications it sends every top-level window).
+#pragma once
+
+#include <windows.h>
+
+#include "tests/wizard/scenario_wizard.h"
+
+namespace stb::wizard::test {
+
+// Windows announces that a port came or went (event: DBT_DEVICEARRIVAL, ...).
+void AnnouncePortChange(ScenarioWizard& wizard, WPARAM event);
+
+}  // namespace stb::wizard::test
