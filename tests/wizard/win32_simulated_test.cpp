@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,9 @@ namespace stb::wizard::test {
 namespace {
 
 TEST(Win32WizardSimulatedReceiver, IsTheLastPortAndTakesAnUpgradeAndADump) {
-  std::filesystem::path flashFile;
+  std::vector<std::uint8_t> flash;  // the receiver's flash file once the upgrade is over
   {
     Win32Wizard wizard;
-    flashFile = wizard.SimulatedFlash();
     const std::vector<std::string> ports = wizard.ListEntries(kIdcPortList);
     ASSERT_FALSE(ports.empty());
     EXPECT_EQ(ports.back(), text::kSimulatedReceiver);
@@ -37,15 +37,18 @@ TEST(Win32WizardSimulatedReceiver, IsTheLastPortAndTakesAnUpgradeAndADump) {
     EXPECT_EQ(wizard.Simulator()->Counters().reboots, 1u);
     wizard.Click(kBtnCancel);
     EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
+    flash = ReadFile(wizard.SimulatedFlash());  // the folder goes with the wizard
   }
   // The flash file holds the image where "allcode" puts it.
   const std::vector<std::uint8_t> image = SampleImage();
-  const std::vector<std::uint8_t> flash = ReadFile(flashFile);
   ASSERT_EQ(flash.size(), 256u * 1024u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
 
+  // A later program run starts from that file.
   Win32Wizard wizard;
-  std::filesystem::copy_file(flashFile, wizard.SimulatedFlash());
+  std::ofstream(wizard.SimulatedFlash(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(flash.data()),
+             static_cast<std::streamsize>(flash.size()));
   const std::string dump = (wizard.Folder() / "dump.bin").string();
   wizard.Click(kIdcDumpMode);
   wizard.AnswerFileDialog(dump);
