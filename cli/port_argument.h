@@ -13,7 +13,7 @@ namespace stb::cli {
 
 struct PortChoice {
   std::string device;   // what is opened
-  std::string label;    // how output names the station: the device
+  std::string label;    // how output and JSON name the station: the device ("sim" for --port sim)
   std::string fileTag;  // inserted into a dump file's name: the position, or the device's last name
 };
 

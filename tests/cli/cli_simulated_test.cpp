@@ -37,9 +37,12 @@ TEST_F(CliTest, UpgradeOnPortSimKeepsTheFlashForTheNextRunsDump) {
 
 TEST_F(CliTest, WithoutSimFlashTheSimulatedReceiverStartsErased) {
   const std::string dump = m_dir.Path("dump.bin");
-  const Finished read = Run({"dump", kTestTiming, "--port", "sim", dump});
+  const Finished read = Run({"dump", kTestTiming, "--json", "--port", "sim", dump});
   ASSERT_EQ(read.exitCode, 0) << read.err;
   EXPECT_EQ(ReadFile(dump), std::vector<std::uint8_t>(kSimulatedFlash, 0xFF));
+  // The JSON names the port as it was given.
+  EXPECT_NE(read.out.find(R"({"event": "result", "port": "sim", "ok": true)"), std::string::npos)
+      << read.out;
 }
 
 TEST_F(CliTest, SimFlashMistakesAreUsageErrors) {

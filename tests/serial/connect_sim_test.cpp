@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 
 enum class SimLine { InProgram, PseudoTerminal };
 
-std::unique_ptr<sim::SimReceiver> StartReceiver(const sim::SimConfig& config, SimLine line) {
+std::unique_ptr<sim::SimReceiver> StartReceiver(const sim::SimConfig& config,
+                                                [[maybe_unused]] SimLine line) {
 #ifndef _WIN32
   if (line == SimLine::PseudoTerminal) return std::make_unique<sim::SimReceiver>(config);
 #endif
