@@ -15,9 +15,10 @@
 #include "image/image_builder.h"
 #include "sim/sim_config.h"
 #include "tests/support/temp_folder.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/qt_front_end.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   stb::sim::SimConfig receiver;
   receiver.faults.silent = true;
   receiver.keepWireInMemory = false;
-  CPosixPortCatalog ports(receiver, [] { return std::vector<stb::SerialPortEntry>{}; });
+  CDevicePortCatalog machine([] { return std::vector<stb::SerialPortEntry>{}; });
+  CSimulatedPortCatalog ports(machine, receiver);
   CQtFrontEnd frontEnd;
   frontEnd.Window().SetFileDialog(
       [&](const FileDialogRequest&) { return std::optional<std::string>(image); });

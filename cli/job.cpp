@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "cli/message_line.h"
 #include "cli/progress_display.h"
 #include "cli/run_stations.h"
+#include "cli/simulated_receiver.h"
 #include "cli/station.h"
 #include "cli/wire_trace.h"
 #include "serial/port_list.h"
@@ -35,12 +37,17 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
   command
       .add_option(
           "-p,--port", options.ports,
-          "serial port: a device (/dev/ttyUSB0; on Windows COM7, com7 or \\\\.\\COM12) or a "
-          "position in `stbflash ports`; "
+          "serial port: a device (/dev/ttyUSB0; on Windows COM7, com7 or \\\\.\\COM12), a "
+          "position in `stbflash ports`, or \"sim\": a simulated receiver inside this program, "
+          "to try the tool without a receiver; "
           "give it several times to serve several receivers at once")
       ->required()
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command.add_option("--sim-flash", options.simFlashPath,
+                     "with --port sim: keep the simulated receiver's flash in FILE between runs "
+                     "(made erased when missing, saved after every burn); without it the "
+                     "receiver starts erased");
   command.add_option(
       "--trace", options.tracePath,
       "write every byte of the line to FILE: one line per burst of bytes, \"SECONDS PORT > HEX\" "
@@ -115,12 +122,28 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   for (std::size_t i = 0; i < ports.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (ports[i].device == ports[j].device) {
-        Complain("port " + ports[i].device + " given twice");
+        Complain("port " + ports[i].label + " given twice");
         return kExitUsage;
       }
   if (const std::string clash = JobFileClash(options, settings, ports); !clash.empty()) {
     Complain(clash);
     return kExitUsage;
+  }
+
+  const bool simulated = std::any_of(ports.begin(), ports.end(), [](const PortChoice& port) {
+    return port.device == SimulatedReceiverDevice();
+  });
+  if (!options.simFlashPath.empty() && !simulated) {
+    Complain("--sim-flash is the flash of --port sim, which is not given");
+    return kExitUsage;
+  }
+  // Started before any station opens its port, stopped after all have closed theirs.
+  CSimulatedReceiver receiver;
+  if (simulated) {
+    if (const std::string why = receiver.Start(options.simFlashPath); !why.empty()) {
+      Complain("the simulated receiver can not start: " + why);
+      return kExitUsage;
+    }
   }
 
   const bool several = ports.size() > 1;
@@ -174,6 +197,10 @@ int RunJob(const JobOptions& options, const JobSettings& settings, const Prepare
   if (!trace.Close()) {
     Complain("the trace file " + options.tracePath +
              " could not be written in full; the file that was there is kept");
+    exitCode = WorseExitCode(exitCode, kExitFailed);
+  }
+  if (!receiver.Stop()) {
+    Complain("the simulated receiver's flash could not be saved to " + options.simFlashPath);
     exitCode = WorseExitCode(exitCode, kExitFailed);
   }
   return exitCode;

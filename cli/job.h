@@ -22,6 +22,7 @@ class CStation;
 
 struct JobOptions {
   std::vector<std::string> ports;
+  std::string simFlashPath;  // the flash of --port sim, kept between runs
   std::string tracePath;
   bool quiet = false;
   bool json = false;      // one JSON object a line on the output stream instead of steps and bars

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/native_file.h"
+#include "cli/simulated_receiver.h"
 
 namespace stb::cli {
 namespace {
@@ -30,6 +31,10 @@ std::string DeviceTag(const std::string& device) {
 std::variant<PortChoice, std::string> ResolvePort(const std::string& argument,
                                                   const std::vector<SerialPortEntry>& ports) {
   if (argument.empty()) return std::string("an empty port");
+  if (argument == kSimulatedPort) {
+    const std::string name(kSimulatedPort);
+    return PortChoice{SimulatedReceiverDevice(), name, name};
+  }
   if (!AllDigits(argument)) {
     const std::string device = PortDeviceName(argument);
     return PortChoice{device, device, DeviceTag(device)};

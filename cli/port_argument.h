@@ -1,6 +1,6 @@
 // PORT on the command line: a device path (/dev/ttyUSB0, a pseudo-terminal; on Windows COM7, com7
-// or \\.\COM12, all named "COM7" or "COM12" from then on) or a position in the list `stbflash
-// ports` prints.
+// or \\.\COM12, all named "COM7" or "COM12" from then on), a position in the list `stbflash
+// ports` prints, or "sim", the simulated receiver inside the program (simulated_receiver.h).
 #pragma once
 
 #include <string>
@@ -13,7 +13,7 @@ namespace stb::cli {
 
 struct PortChoice {
   std::string device;   // what is opened
-  std::string label;    // how output names the station: the device
+  std::string label;    // how output and JSON name the station: the device ("sim" for --port sim)
   std::string fileTag;  // inserted into a dump file's name: the position, or the device's last name
 };
 

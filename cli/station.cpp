@@ -30,7 +30,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
       m_view(display, index, loop, m_settings.question),
       m_steps(display, index, loop),
       m_run(m_sheet, m_view, &m_steps) {
-  m_steps.SetJson(m_settings.json, m_settings.port.device);
+  m_steps.SetJson(m_settings.json, m_settings.port.label);
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
   m_sheet.m_nRetries = m_settings.retries;
@@ -130,7 +130,7 @@ void CStation::OnBurnDone() {
   if (m_settings.json != nullptr) {
     m_settings.json->Write(CJsonObject()
                                .Add("event", "receiver")
-                               .Add("port", m_settings.port.device)
+                               .Add("port", m_settings.port.label)
                                .Add("number", reboot.receiver)
                                .Add("ok", true)
                                .Add("attempts", m_run.Attempts())
@@ -278,7 +278,7 @@ void CStation::WriteResult() {
       m_firstStart ? std::chrono::duration<double>(Clock::now() - *m_firstStart).count() : 0.0;
   CJsonObject result;
   result.Add("event", "result")
-      .Add("port", m_settings.port.device)
+      .Add("port", m_settings.port.label)
       .Add("ok", ok)
       .Add("exit", exitCode)
       .Add("message", message)

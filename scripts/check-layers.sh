@@ -15,11 +15,11 @@ declare -A allowed=(
   [protocol]="base serial image state"
   [run]="base serial image state protocol"
   [sim]="base serial image"
-  [cli]="$core"
+  [cli]="$core sim"
   [wizard/logic]="$core"
-  [wizard/posix]="$core wizard/logic sim"
-  [wizard/qt]="$core wizard/logic wizard/posix sim"
-  [wizard/win32]="$core wizard/logic"
+  [wizard/sim]="$core wizard/logic sim"
+  [wizard/qt]="$core wizard/logic wizard/sim sim"
+  [wizard/win32]="$core wizard/logic wizard/sim sim"
 )
 
 # The folder (layer) a path belongs to: wizard/<part> for the wizard, else the first component.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build, tested from Linux under wine (the `windows` stage of scripts/test.sh):
-#  1. the core's unit tests as .exe programs, and the serial port's contract suite on the Win32
+#  1. the core's unit tests as .exe programs, the serial port's contract suite on the Win32
 #     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
-#     tests/serial/null_modem, mapped to COM5 and COM6); the wizard's windows again at 144 and
-#     192 DPI;
+#     tests/serial/null_modem, mapped to COM5 and COM6), and the wizard's renderer and its own
+#     simulated receiver (an upgrade and a dump, no COM port); the wizard's windows again at 144
+#     and 192 DPI;
 #  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
-#     the Linux stbflash doing the same;
+#     the Linux stbflash doing the same; then the same against its own simulated receiver
+#     (--port sim, its flash kept in a file);
 #  3. Ctrl-C stops an upgrade while its blocks are being loaded (a receiver on COM8);
 #  4. bench_serial_win32 prints the CPU spent waiting for a silent receiver;
 #  5. the wizard, stbflash-wizard.exe: every scenario of the wizard's tests (each against a
@@ -188,16 +190,24 @@ for job in upgrade dump; do
 done
 check "both receivers hold the same flash" cmp "$work/windows-flash.bin" "$work/linux-flash.bin"
 
+echo "== stbflash.exe against its own simulated receiver (--port sim: no COM port, no stbsim)"
+check "stbflash.exe upgrade --port sim --sim-flash FILE" \
+  run_exe "$win/cli/stbflash.exe" upgrade --port sim --sim-flash "$work/sim-flash.bin" \
+  --type allcode "$work/sample.bin"
+check "stbflash.exe dump --port sim --sim-flash FILE (the flash kept from the upgrade)" \
+  run_exe "$win/cli/stbflash.exe" dump --port sim --sim-flash "$work/sim-flash.bin" "$work/sim-dump.bin"
+check "the dump equals the simulated receiver's flash file" cmp "$work/sim-dump.bin" "$work/sim-flash.bin"
+check "stbflash.exe verify: the simulated receiver holds every block sent" \
+  run_exe "$win/cli/stbflash.exe" verify "$work/sample.bin" "$work/sim-dump.bin"
+
 echo "== Ctrl-C while the blocks are being loaded"
 # Wine turns SIGINT to a console program into its Ctrl-C event.
 export STB_WINE_PTYS=$cancel_receiver
-# The trace is written beside its name (NAME.partial) and takes the name when the run ends.
-rm -f "$work/cancel.trace" "$work/cancel.trace.partial"
 bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allcode \
   --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
 runner=$!
 for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
-  (($(wc -l 2>/dev/null <"$work/cancel.trace.partial" || echo 0) > 400)) && break
+  (($(wc -l 2>/dev/null <"$work/cancel.trace" || echo 0) > 400)) && break
   sleep 0.1
 done
 program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
@@ -205,8 +215,7 @@ program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print 
 status=0
 wait "$runner" || status=$?
 check "Ctrl-C: exit code 130 (was $status)" test "$status" -eq 130
-check "Ctrl-C: the run says it stopped" grep -q "upgrade stopped by Ctrl-C during loading" \
-  "$work/cancel.out"
+check "Ctrl-C: the run says it stopped" grep -q "^stopped" "$work/cancel.out"
 # The abort marker went out after the last block bytes, and nothing after it.
 check "Ctrl-C: the transfer ends with the abort marker" \
   grep -q '4E 45 47 53 5F 4D 55 4B $' <(wire_bytes "$work/cancel.trace" '>')

@@ -8,8 +8,8 @@
 // (one writing, one reading); Interrupt and ClearInterrupt may be called from any thread while the
 // device is open.
 //
-// One test suite checks this contract, through CSerialPort, for every backend and for the
-// in-memory line the tests use (tests/serial/serial_port_contract.h).
+// One test suite checks this contract, through CSerialPort, for every backend and for the line
+// inside the program (memory_line.h; tests/serial/serial_port_contract.h).
 #pragma once
 
 #include <chrono>
@@ -77,7 +77,10 @@ class ISerialBackend {
   virtual void ClearInterrupt() = 0;
 };
 
-// The backend of this platform.
+// The backend of this platform's serial devices.
+std::unique_ptr<ISerialBackend> MakeSystemSerialBackend();
+// The backend a port has unless it is given another: a line inside the program for a name of the
+// memory form (memory_line.h), this platform's device for every other name.
 std::unique_ptr<ISerialBackend> MakeSerialBackend();
 
 // The device of a 1-based port number on this platform; empty for numbers below 1.

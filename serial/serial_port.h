@@ -38,8 +38,8 @@ using WireTraceSink = std::function<void(WireDirection, const std::uint8_t*, std
 
 class CSerialPort {
  public:
-  // The port over a backend: the operating system's unless another is given (tests give an
-  // in-memory line; null also means the operating system's).
+  // The port over a backend: unless another is given (null too), the one that opens a line
+  // inside the program by its memory name and every other device from the operating system.
   explicit CSerialPort(std::unique_ptr<ISerialBackend> backend = MakeSerialBackend());
   ~CSerialPort();
   CSerialPort(const CSerialPort&) = delete;
@@ -48,7 +48,8 @@ class CSerialPort {
   // 1-based port number, mapped to the platform's device ("COM%d" on Windows, see
   // DeviceForPortNumber). 1 when open or already open, 0 on failure (see LastOpenError).
   int Open(int port, int baud);
-  // Opens a device path directly (/dev/ttyUSB0, a pseudo-terminal, COM12).
+  // Opens a device path directly (/dev/ttyUSB0, a pseudo-terminal, COM12, a line inside the
+  // program).
   int Open(const std::string& device, int baud);
   int Close();  // always 1
 

@@ -348,7 +348,7 @@ class PosixSerialBackend final : public ISerialBackend {
 
 }  // namespace
 
-std::unique_ptr<ISerialBackend> MakeSerialBackend() {
+std::unique_ptr<ISerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<PosixSerialBackend>();
 }
 

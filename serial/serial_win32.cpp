@@ -352,7 +352,7 @@ class Win32SerialBackend final : public ISerialBackend {
 
 }  // namespace
 
-std::unique_ptr<ISerialBackend> MakeSerialBackend() {
+std::unique_ptr<ISerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<Win32SerialBackend>();
 }
 

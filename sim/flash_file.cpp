@@ -4,12 +4,14 @@
 #include <stdexcept>
 
 #include "base/file.h"
+#include "base/native_file.h"
 
 namespace stb::sim {
 
 Bytes LoadFlashFile(const std::string& path, std::uint32_t size) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  // The path is UTF-8 on every platform, as CFile takes it.
+  if (!std::filesystem::exists(PathFromUtf8(path), error)) {
     const Bytes erased(size, 0xFF);
     CFile file;
     if (!file.OpenReplace(path) || file.Write(erased.data(), erased.size()) != erased.size() ||

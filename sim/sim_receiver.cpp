@@ -1,15 +1,8 @@
 #include "sim/sim_receiver.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 
 #include "base/file.h"
 #include "sim/flash_layout.h"
@@ -69,37 +62,29 @@ std::uint32_t FlashSizeOf(const SimConfig& config) {
   return FlashSizeForType(config.flashType).value_or(0x80000u);
 }
 
-SimReceiver::SimReceiver(SimConfig config)
+SimReceiver::SimReceiver(SimConfig config, const std::string& lineName)
+    : SimReceiver(std::move(config), MakeMemoryLineEnd(lineName)) {}
+
+SimReceiver::SimReceiver(SimConfig config, std::unique_ptr<ISimLineEnd> line)
     : m_config(Validated(std::move(config))),
+      m_line(std::move(line)),
       m_log(std::make_unique<WireLog>(m_config.keepWireInMemory, m_config.wireLogPath)),
       m_noise(m_config.faults.noise, m_config.seed),
       m_flip(m_config.faults.flip),
       m_monitor(m_config, FullFlash(m_config),
                 [this](std::string text) { m_log->Event(m_eventTime, std::move(text)); }) {
-  if (pipe(m_wake) != 0) {
-    throw std::system_error(errno, std::generic_category(), "pipe");
-  }
-  for (const int fd : m_wake) {
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
   m_config.flash = Bytes();  // the monitor holds the live flash
   m_thread = std::thread(&SimReceiver::Serve, this);
 }
 
-SimReceiver::~SimReceiver() {
-  Stop();
-  close(m_wake[0]);
-  close(m_wake[1]);
-}
+SimReceiver::~SimReceiver() { Stop(); }
 
 void SimReceiver::Stop() {
   if (!m_thread.joinable()) {
     return;
   }
   m_stop.store(true);
-  const char wake = 1;
-  (void)!write(m_wake[1], &wake, 1);
+  m_line->Wake();
   m_thread.join();
   m_log->Flush();
 }
@@ -157,10 +142,9 @@ void SimReceiver::Serve() {
     }
     ProcessDue(now);
     StallTick(MonotonicNow());
-    if (!WriteDue(MonotonicNow())) {
+    if (!WriteDue(MonotonicNow()) || !Wait()) {
       break;
     }
-    Wait();
   }
   m_log->Flush();
 }
@@ -168,35 +152,27 @@ void SimReceiver::Serve() {
 // Takes in everything the host has written so far. In paced mode each byte is due one wire time
 // after the one before it (or after its arrival, when the line was idle).
 bool SimReceiver::ReadLine(Nanos now) {
-  std::uint8_t buffer[4096];
-  for (;;) {
-    const ssize_t n = read(m_pty.Master(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
+  Bytes received;
+  std::string failure;
+  if (!m_line->TakeFromHost(received, failure)) {
+    Fail(failure);
+    return false;
+  }
+  std::string noise;
+  bool shows = false;  // the receiver takes a byte with a parity error like any other
+  for (const std::uint8_t in : received) {
+    const std::optional<std::uint8_t> byte = m_noise.Pass(Direction::FromHost, in, &noise, &shows);
+    if (!noise.empty()) {
+      m_log->Event(now, noise);
+    }
+    if (!byte) {
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return true;
-    }
-    if (n <= 0) {
-      Fail(n == 0 ? "the pseudo-terminal closed" : std::strerror(errno));
-      return false;
-    }
-    std::string noise;
-    bool shows = false;  // the receiver takes a byte with a parity error like any other
-    for (ssize_t i = 0; i < n; ++i) {
-      const std::optional<std::uint8_t> byte =
-          m_noise.Pass(Direction::FromHost, buffer[i], &noise, &shows);
-      if (!noise.empty()) {
-        m_log->Event(now, noise);
-      }
-      if (!byte) {
-        continue;
-      }
-      const Nanos due = m_config.paced ? std::max(now, m_lastInDue) + kByteTime : now;
-      m_lastInDue = due;
-      m_inbound.push_back({due, *byte});
-    }
+    const Nanos due = m_config.paced ? std::max(now, m_lastInDue) + kByteTime : now;
+    m_lastInDue = due;
+    m_inbound.push_back({due, *byte});
   }
+  return true;
 }
 
 // Hands the monitor every received byte whose time has come and queues its answers, each leaving
@@ -296,73 +272,53 @@ void SimReceiver::StallTick(Nanos now) {
   }
 }
 
-// Bytes whose time has come go to the host as its input settings make them read (a damaged byte
-// marked, a good 0xFF doubled...). What the pseudo-terminal does not take now is written first next
+// Bytes whose time has come go to the line. What the line could not pass on yet goes first next
 // time, before anything newer.
 bool SimReceiver::WriteDue(Nanos now) {
-  if (m_written.empty() && !m_outbound.empty() && m_outbound.front().due <= now) {
-    const HostInput input = m_pty.CurrentHostInput();
-    for (int taken = 0; taken < 4096 && !m_outbound.empty() && m_outbound.front().due <= now;
-         ++taken) {
+  if (!m_line->Backlogged() && !m_outbound.empty() && m_outbound.front().due <= now) {
+    std::vector<LineByte> due;
+    while (due.size() < 4096 && !m_outbound.empty() && m_outbound.front().due <= now) {
       const Pending out = m_outbound.front();
       m_outbound.pop_front();
       m_log->Sent(now, out.byte);
-      input.Deliver(out.byte, out.damaged, m_written);
+      due.push_back({out.byte, out.damaged});
     }
+    m_line->ToHost(due);
   }
-  if (m_written.empty()) {
-    // Nothing due yet: wait for its time, not for room (waiting for room would return at once).
-    m_outputBlocked = false;
-    return true;
-  }
-  const ssize_t n = write(m_pty.Master(), m_written.data(), m_written.size());
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      m_outputBlocked = true;
-      return true;
-    }
-    if (errno == EINTR) {
-      return true;
-    }
-    Fail(std::strerror(errno));
+  std::string failure;
+  if (!m_line->Flush(failure)) {
+    Fail(failure);
     return false;
   }
-  m_written.erase(m_written.begin(), m_written.begin() + n);
-  m_outputBlocked = !m_written.empty();
   return true;
 }
 
 // Sleeps until there is something to do: the next byte's wire time (paced), room to write when the
 // host has stopped reading, new bytes from the host, or Stop().
-void SimReceiver::Wait() {
+bool SimReceiver::Wait() {
+  const bool blocked = m_line->Backlogged();
   Nanos next = m_inbound.empty() ? kNever : m_inbound.front().due;
-  if (!m_outbound.empty() && !m_outputBlocked) {
+  if (!m_outbound.empty() && !blocked) {
     next = std::min(next, m_outbound.front().due);
   }
   if (next != kNever && next <= MonotonicNow()) {
-    return;
+    return true;
   }
-  if (next != kNever && !m_outputBlocked) {
+  if (next != kNever && !blocked) {
     SleepUntil(next);  // at most about one wire time away
-    return;
+    return true;
   }
-  // A stalled burn's next record is further away: wait for it in poll(), awake to the host.
+  // A stalled burn's next record is further away: wait for it on the line, awake to the host.
   if (m_nextStall != 0) {
     next = std::min(next, m_nextStall);
   }
-  pollfd fds[2] = {
-      {m_pty.Master(), static_cast<short>(POLLIN | (m_outputBlocked ? POLLOUT : 0)), 0},
-      {m_wake[0], POLLIN, 0}};
-  int timeoutMs = -1;
-  if (next != kNever) {
-    timeoutMs = static_cast<int>((next - MonotonicNow() + 999'999) / 1'000'000);
-  }
-  if (poll(fds, 2, timeoutMs) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
-      (fds[0].revents & (POLLIN | POLLOUT)) == 0) {
-    // Cannot happen while the held slave is open; never spin on it if it does.
-    Fail("the pseudo-terminal hung up");
+  std::string failure;
+  if (!m_line->Wait(next == kNever ? std::nullopt : std::optional<Nanos>(next), failure)) {
+    Fail(failure);
     m_stop.store(true);
+    return false;
   }
+  return true;
 }
 
 }  // namespace stb::sim

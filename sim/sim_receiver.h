@@ -1,6 +1,8 @@
-// A simulated receiver on a pseudo-terminal: the boot monitor served on a thread of its own, which
-// sleeps in poll() while the line is quiet and, in paced mode, sleeps to each byte's wire time.
-// Tests start one in-process and open DevicePath() as the host would open a serial port.
+// A simulated receiver: the boot monitor served on a thread of its own, which sleeps while the line
+// is quiet and, in paced mode, sleeps to each byte's wire time. It sits behind a pseudo-terminal
+// (POSIX), which any program opens like a serial port, or on a line inside this program, which the
+// program's ports open by its name on every platform; the serving is the same on both. Tests and
+// the front ends start one in-process and open DevicePath() as the host opens a serial port.
 #pragma once
 
 #include <atomic>
@@ -16,8 +18,8 @@
 #include "sim/boot_monitor.h"
 #include "sim/line_noise.h"
 #include "sim/one_shot_flip.h"
-#include "sim/pseudo_terminal.h"
 #include "sim/sim_config.h"
+#include "sim/sim_line_end.h"
 #include "sim/wire_log.h"
 
 namespace stb::sim {
@@ -30,15 +32,20 @@ void ValidateConfig(const SimConfig& config);
 
 class SimReceiver {
  public:
-  // Opens the pseudo-terminal and starts serving. Throws what ValidateConfig throws, and
-  // std::system_error / std::runtime_error when the pseudo-terminal or the wire log cannot be
+  // Opens a pseudo-terminal (POSIX only) and starts serving. Throws what ValidateConfig throws,
+  // and std::system_error / std::runtime_error when the pseudo-terminal or the wire log cannot be
   // opened.
   explicit SimReceiver(SimConfig config);
+  // Serves on the line inside the program "memory:" + lineName. Throws what ValidateConfig throws,
+  // std::invalid_argument when that line exists already, and std::runtime_error when the wire log
+  // cannot be opened.
+  SimReceiver(SimConfig config, const std::string& lineName);
   ~SimReceiver();  // Stop()
   SimReceiver(const SimReceiver&) = delete;
   SimReceiver& operator=(const SimReceiver&) = delete;
 
-  const std::string& DevicePath() const { return m_pty.DevicePath(); }
+  // The pseudo-terminal's device, or the line's name.
+  const std::string& DevicePath() const { return m_line->Device(); }
   // Ends the serving thread and flushes the wire log. Idempotent.
   void Stop();
   // Why the serving thread ended on its own (a line error), or empty.
@@ -61,17 +68,19 @@ class SimReceiver {
     bool damaged = false;  // arrives with a parity error
   };
 
+  SimReceiver(SimConfig config, std::unique_ptr<ISimLineEnd> line);
+
   void Serve();
   bool ReadLine(Nanos now);
   void ProcessDue(Nanos now);
   void StallTick(Nanos now);
   bool WriteDue(Nanos now);
-  void Wait();
+  bool Wait();
   bool SaveFlashLocked();
   void Fail(std::string why);
 
   SimConfig m_config;
-  PseudoTerminal m_pty;
+  std::unique_ptr<ISimLineEnd> m_line;
   std::unique_ptr<WireLog> m_log;
   LineNoise m_noise;
   OneShotFlip m_flip;
@@ -85,14 +94,11 @@ class SimReceiver {
   // Serving thread only.
   std::deque<Pending> m_inbound;   // received, waiting for their wire time
   std::deque<Pending> m_outbound;  // answered, waiting for their wire time
-  Bytes m_written;                 // what the host reads for bytes already due, not yet written
   Nanos m_lastInDue = 0;
   Nanos m_lastOutDue = 0;
-  bool m_outputBlocked = false;  // the host is not reading; wait for room
-  Nanos m_eventTime = 0;         // wire time of the byte the monitor is taking
-  Nanos m_nextStall = 0;         // when a stalled burn sends its next record; 0 when none stalls
+  Nanos m_eventTime = 0;  // wire time of the byte the monitor is taking
+  Nanos m_nextStall = 0;  // when a stalled burn sends its next record; 0 when none stalls
 
-  int m_wake[2] = {-1, -1};  // Stop() writes here to end the poll
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };

@@ -61,7 +61,7 @@ class ReopenableComBackend final : public ISerialBackend {
   void ClearInterrupt() override { m_inner->ClearInterrupt(); }
 
  private:
-  std::unique_ptr<ISerialBackend> m_inner = MakeSerialBackend();
+  std::unique_ptr<ISerialBackend> m_inner = MakeSystemSerialBackend();
 };
 
 // The receiver's COM port, opened once for the whole process: a COM port admits one opener, and

@@ -27,7 +27,7 @@ PtyPeer::~PtyPeer() {
   if (m_master >= 0) ::close(m_master);
 }
 
-std::unique_ptr<ISerialBackend> PtyPeer::MakeBackend() const { return MakeSerialBackend(); }
+std::unique_ptr<ISerialBackend> PtyPeer::MakeBackend() const { return MakeSystemSerialBackend(); }
 
 bool PtyPeer::HangUp() {
   Stop();

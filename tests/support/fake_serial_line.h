@@ -1,15 +1,9 @@
-// An in-memory serial line, the same on every platform: one end is a backend that a CSerialPort
-// opens by the line's device name, the other end (the receiver's) is driven by the test.
-//
-// The backend keeps the contract of serial/serial_backend.h as the operating systems' backends do:
-// every wait ends at its deadline, at Interrupt() (and at once until ClearInterrupt()) or when the
-// line goes away; reads take what is queued, never more than asked; a write waits for room in the
-// line's bounded queue towards the receiver; opening empties both queues; only one backend has the
-// line open at a time (the next opener is told Busy). It also records what the port does against
-// that contract (an operation on a closed device, a close while an operation runs), which an
-// operating system would only show as a rare failure.
+// An in-memory serial line for tests, the same on every platform: the program's own line
+// (serial/memory_line.h), which a port opens by its device name with the backend every port has by
+// default, and whose receiver's end the test drives.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -17,12 +11,10 @@
 #include <string_view>
 #include <thread>
 
+#include "serial/memory_line.h"
 #include "tests/support/line_peer.h"
 
 namespace stb::test {
-
-struct FakeLineState;  // the line itself, shared with its backends (a port may outlive the test's
-                       // line)
 
 class FakeSerialLine final : public LinePeer {
  public:
@@ -47,7 +39,8 @@ class FakeSerialLine final : public LinePeer {
  private:
   void Respond(const Responder& responder);
 
-  std::shared_ptr<FakeLineState> m_state;
+  CMemoryLine m_line;
+  std::atomic<bool> m_stopResponder{false};
   std::thread m_responder;
 };
 

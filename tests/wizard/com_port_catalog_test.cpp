@@ -1,5 +1,7 @@
-// The Windows port list of the wizard: COM1 to COM8 as always, then the higher ports that exist.
+// The port lists of the wizard: on Windows COM1 to COM8 as always, then the higher ports that
+// exist, each that exists by its adapter's name; on Linux the ports found, by device and name.
 #include "wizard/logic/com_port_catalog.h"
+#include "wizard/logic/device_port_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ TEST(ComPortCatalog, KeepsTheEightNumberedPortsFirstAndAddsTheHigherOnesThatExis
   CComPortCatalog ports([&] { return found; });
   const std::vector<std::string> expected = {"COM1",
                                              "COM2",
-                                             "COM3",
+                                             "Communications Port (COM3)",
                                              "COM4",
                                              "COM5",
                                              "COM6",
@@ -33,11 +35,30 @@ TEST(ComPortCatalog, KeepsTheEightNumberedPortsFirstAndAddsTheHigherOnesThatExis
   EXPECT_EQ(ports.DeviceFor(10), "COM12");
   EXPECT_EQ(ports.DeviceFor(11), "");
   EXPECT_EQ(ports.DeviceFor(-1), "");
+  // The list keeps a choice by its port, whatever the entry's name.
+  EXPECT_EQ(ports.PortOf(2), "COM3");
+  EXPECT_EQ(ports.PortOf(10), "COM12");
+  EXPECT_EQ(ports.PortOf(11), "");
+  EXPECT_EQ(ports.PortOf(-1), "");
 
   // The devices follow the list as last shown: an adapter unplugged since drops out of both.
   found.erase(found.begin() + 2);
   ASSERT_EQ(ports.Names().size(), 10u);
   EXPECT_EQ(ports.DeviceFor(9), "COM12");
+}
+
+TEST(DevicePortCatalog, ShowsEachPortByDeviceAndNameAndOpensItsDevice) {
+  std::vector<SerialPortEntry> found = {
+      {"/dev/ttyUSB0", "usb-FTDI_FT232R-if00-port0"}, {"/dev/ttyS0", "ttyS0"}, {"/dev/ttyS1", ""}};
+  CDevicePortCatalog ports([&] { return found; });
+  EXPECT_EQ(ports.Names(), (std::vector<std::string>{"/dev/ttyUSB0 (usb-FTDI_FT232R-if00-port0)",
+                                                     "/dev/ttyS0 (ttyS0)", "/dev/ttyS1"}));
+  EXPECT_EQ(ports.DeviceFor(0), "/dev/ttyUSB0");
+  EXPECT_EQ(ports.PortOf(2), "/dev/ttyS1");
+  // No port chosen opens no port of the machine.
+  EXPECT_EQ(ports.DeviceFor(-1), "/dev/null");
+  EXPECT_EQ(ports.DeviceFor(3), "/dev/null");
+  EXPECT_EQ(ports.PortOf(3), "");
 }
 
 TEST(ComPortCatalog, WithoutHigherPortsListsTheEightAlone) {

@@ -47,6 +47,7 @@ class PlainView final : public IPageView {
   bool IsChecked(int id) const override { return checks.count(id) && checks.at(id); }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return fileAnswer; }
   void Freeze(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
+  void Repeat(std::chrono::milliseconds, std::function<bool()>) override {}  // no clock here
   void DismissMessageBoxes() override {}  // its boxes answer at once: none is ever open
 
   std::map<int, bool> shown, enabled, checks;
@@ -63,6 +64,7 @@ class SimulatorPorts final : public IPortCatalog {
  public:
   explicit SimulatorPorts(const sim::SimReceiver& receiver) : m_receiver(receiver) {}
   std::vector<std::string> Names() override { return {"simulated"}; }
+  std::string PortOf(int) override { return "simulated"; }
   std::string DeviceFor(int) override { return m_receiver.DevicePath(); }
 
  private:

@@ -47,6 +47,7 @@ class ThreadCheckingView final : public IPageView {
   bool IsChecked(int) const override { return false; }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
   void Freeze(std::chrono::milliseconds) override {}
+  void Repeat(std::chrono::milliseconds, std::function<bool()>) override {}
   void DismissMessageBoxes() override {}  // its boxes answer at once: none is ever open
 
   std::atomic<int> calls{0};

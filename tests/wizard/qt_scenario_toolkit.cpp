@@ -1,35 +1,28 @@
-// The scenarios' wizard on Qt, offscreen: the program's front end and port list, whose last entry
-// starts a simulated receiver inside the test when a run opens it.
+// The scenarios' wizard on Qt, offscreen: the program's front end and port list (the machine's
+// ports as the scenario sets them), whose last entry starts a simulated receiver inside the test
+// when a run opens it.
 #include <memory>
 
 #include "sim/sim_receiver.h"
 #include "tests/wizard/qt_scenario_window.h"
 #include "tests/wizard/scenario_wizard.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
 #include "wizard/qt/qt_wizard_driver.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace stb::wizard::test {
 
 namespace {
 
-class CQtReceiver final : public IScenarioReceiver {
- public:
-  explicit CQtReceiver(sim::SimReceiver& receiver) : m_Receiver(receiver) {}
-  std::vector<std::string> Events() const override { return m_Receiver.Log().Events(); }
-  std::vector<std::uint8_t> HostBytes() const override { return m_Receiver.Log().ReceivedBytes(); }
-  std::vector<std::uint8_t> Flash() const override { return m_Receiver.Flash(); }
-
- private:
-  sim::SimReceiver& m_Receiver;
-};
-
 class CQtScenarioToolkit final : public IScenarioToolkit {
  public:
   explicit CQtScenarioToolkit(const ScenarioOptions& options)
-      : m_Ports(options.receiver, [ports = options.portsFirst] { return ports; }),
+      : m_MachinePortList(options.portsFirst),
+        m_MachinePorts([this] { return m_MachinePortList; }),
+        m_Ports(m_MachinePorts, options.receiver),
         m_Driver(m_FrontEnd.Window()) {
     m_FrontEnd.SetApplicationTitle(kAppTitle);
     m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), m_Ports, options.timing);
@@ -51,16 +44,23 @@ class CQtScenarioToolkit final : public IScenarioToolkit {
   CMyPropertySheet& Sheet() override { return *m_pSheet; }
   IScenarioReceiver* Receiver() override {
     if (!m_pReceiver && m_Ports.Simulator() != nullptr)
-      m_pReceiver = std::make_unique<CQtReceiver>(*m_Ports.Simulator());
+      m_pReceiver = InProgramReceiver(*m_Ports.Simulator());
     return m_pReceiver.get();
   }
+  void SetMachinePorts(std::vector<SerialPortEntry> ports) override {
+    m_MachinePortList = std::move(ports);
+  }
+  // As the front end's own watch of the machine's devices tells it.
+  void AnnouncePortChange() override { m_FrontEnd.PortsMayHaveChanged(); }
 
  private:
-  CPosixPortCatalog m_Ports;
+  std::vector<SerialPortEntry> m_MachinePortList;
+  CDevicePortCatalog m_MachinePorts;
+  CSimulatedPortCatalog m_Ports;
   CQtFrontEnd m_FrontEnd;
   CQtWizardDriver m_Driver;
   std::unique_ptr<CMyPropertySheet> m_pSheet;
-  std::unique_ptr<CQtReceiver> m_pReceiver;
+  std::unique_ptr<IScenarioReceiver> m_pReceiver;
 };
 
 }  // namespace

@@ -84,9 +84,11 @@ class FlashPageWatch {
         m_Wizard.Text(kIdcBurnPercent) != "100%" || m_Wizard.Progress(kIdcBurnProgress) != 100 ||
         m_Wizard.Shown(kIdcBurnFailed))
       m_Problems.push_back("the success is not shown: its text, 100% and a full bar");
-    if (ButtonsOf(m_Wizard) != Buttons{false, true, true, false})
-      m_Problems.push_back("after the burn Next and Finish alone are not enabled");
-    // The pause takes no input: a click on Finish changes nothing.
+    if (ButtonsOf(m_Wizard) != Buttons{false, false, false, false})
+      m_Problems.push_back("a button is enabled during the pause after the burn");
+    if (!m_Wizard.Shown(kIdcPauseStatus))
+      m_Problems.push_back("the pause after the burn shows no status line");
+    // The pause takes no input: a click on Finish, where a hand could make it, changes nothing.
     m_Wizard.Click(kBtnFinish);
     if (m_Wizard.Result() || m_Wizard.Page() != 2)
       m_Problems.push_back("Finish was taken during the pause");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ui_ids.h"
+#include "sim/sim_receiver.h"
 #include "wizard/logic/property_sheet.h"
 
 namespace stb::wizard::test {
@@ -19,7 +20,22 @@ class CNoReceiver final : public IScenarioReceiver {
   std::vector<std::uint8_t> Flash() const override { return {}; }
 };
 
+class CInProgramReceiver final : public IScenarioReceiver {
+ public:
+  explicit CInProgramReceiver(const sim::SimReceiver& receiver) : m_Receiver(receiver) {}
+  std::vector<std::string> Events() const override { return m_Receiver.Log().Events(); }
+  std::vector<std::uint8_t> HostBytes() const override { return m_Receiver.Log().ReceivedBytes(); }
+  std::vector<std::uint8_t> Flash() const override { return m_Receiver.Flash(); }
+
+ private:
+  const sim::SimReceiver& m_Receiver;
+};
+
 }  // namespace
+
+std::unique_ptr<IScenarioReceiver> InProgramReceiver(const sim::SimReceiver& receiver) {
+  return std::make_unique<CInProgramReceiver>(receiver);
+}
 
 ScenarioWizard::ScenarioWizard(ScenarioOptions options) {
   m_Folder.Write("receiver.BiN", options.image);

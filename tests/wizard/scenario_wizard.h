@@ -1,8 +1,9 @@
 // A whole wizard under test, on the window system this test program was built for: the real
-// windows, the page logic, a simulated receiver of the scenario's own behind the port list, the
-// sample image in a folder of the test's own, and the user's hands and eyes (IWizardDriver).
-// Every scenario is written once against this and runs on each window system under the same
-// name: Qt (offscreen) on Linux, Win32 under wine.
+// windows, the page logic, a simulated receiver of the scenario's own behind the port list's last
+// entry, the machine's ports before it as the scenario sets them, the sample image in a folder of
+// the test's own, and the user's hands and eyes (IWizardDriver). Every scenario is written once
+// against this and runs on each window system under the same name: Qt (offscreen) on Linux, Win32
+// under wine.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,10 @@
 #include "tests/support/temp_folder.h"
 #include "tests/wizard/wizard_samples.h"
 #include "wizard/logic/wizard_driver.h"
+
+namespace stb::sim {
+class SimReceiver;
+}  // namespace stb::sim
 
 namespace stb::wizard {
 class CMyPropertySheet;
@@ -40,6 +45,11 @@ struct ScenarioOptions {
   std::vector<SerialPortEntry> portsFirst;
   // The image file the scenario chooses (ImagePath()).
   std::vector<std::uint8_t> image = SampleImage();
+  // The receiver is the program's own simulated receiver, behind the program's own port list, on
+  // every window system: started only once a run opens it, and the list's ports are portsFirst
+  // until SetMachinePorts. Otherwise a window system whose program had none may serve the
+  // receiver another way (Win32: stbsim under wine, behind a port list of the test's).
+  bool programReceiver = false;
 };
 
 // A port of this window system that no machine has: opening it fails.
@@ -57,14 +67,21 @@ class IScenarioReceiver {
   virtual std::vector<std::uint8_t> Flash() const = 0;
 };
 
+// A simulated receiver inside the test program, as the scenarios see it.
+std::unique_ptr<IScenarioReceiver> InProgramReceiver(const sim::SimReceiver& receiver);
+
 // The window system's part of a wizard under test: made by the toolkit's own file.
 class IScenarioToolkit {
  public:
   virtual ~IScenarioToolkit() = default;
   virtual IWizardDriver& Driver() = 0;
   virtual CMyPropertySheet& Sheet() = 0;
-  // The receiver, once it runs (the Qt wizard starts it when the run opens its port).
+  // The receiver, once it runs (the program's own starts when the run opens its port).
   virtual IScenarioReceiver* Receiver() = 0;
+  // From now on the machine's ports are these; the wizard hears of it at AnnouncePortChange.
+  virtual void SetMachinePorts(std::vector<SerialPortEntry> ports) = 0;
+  // The window system tells the wizard that ports came or went, as it does for a real adapter.
+  virtual void AnnouncePortChange() = 0;
 };
 std::unique_ptr<IScenarioToolkit> MakeScenarioToolkit(const ScenarioOptions& options,
                                                       const stb::test::TempFolder& folder);
@@ -95,6 +112,12 @@ class ScenarioWizard {
   }
   // Page 1 in upgrade mode with the scenario's image and a type chosen.
   void ChooseUpgrade(int type);
+  // Adapters plugged in or pulled out: the machine's ports become these, and the wizard hears of
+  // it.
+  void SetMachinePorts(std::vector<SerialPortEntry> ports) {
+    m_pToolkit->SetMachinePorts(std::move(ports));
+    m_pToolkit->AnnouncePortChange();
+  }
 
   // Message boxes are answered at once: with the queued answers in order, else OK (No for a
   // question). Held boxes stay open until the test answers them.

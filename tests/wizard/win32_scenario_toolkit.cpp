@@ -1,9 +1,13 @@
 // The scenarios' wizard on Win32, under wine with a display: the program's windows and a port list
 // of the test's own, whose receiver is stbsim, the simulated receiver program, started on a
-// pseudo-terminal for each scenario (tests/wizard/wine_receiver.sh) and opened by its path.
+// pseudo-terminal for each scenario (tests/wizard/wine_receiver.sh) and opened by its path; or,
+// for a scenario of the program's own receiver, the program's port list (COM ports as the scenario
+// sets them, the simulated receiver last).
 //
 // Environment: STB_STBSIM, the stbsim program (a Linux path), set by scripts/test-windows.sh.
 #include <windows.h>
+
+#include <dbt.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,12 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "base/utf16_win32.h"
+#include "sim/sim_receiver.h"
 #include "tests/wizard/scenario_wizard.h"
 #include "tests/wizard/stbsim_arguments.h"
 #include "tests/wizard/win32_scenario_window.h"
+#include "wizard/logic/com_port_catalog.h"
 #include "wizard/logic/port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_texts.h"
+#include "wizard/sim/simulated_port_catalog.h"
 #include "wizard/win32/win32_front_end.h"
 #include "wizard/win32/win32_wizard_driver.h"
 
@@ -192,6 +199,7 @@ class CScenarioPorts final : public IPortCatalog {
       return m_First[static_cast<std::size_t>(index)].device;
     return m_strReceiver.empty() ? kUnopenablePort : m_strReceiver;
   }
+  void SetFirst(std::vector<SerialPortEntry> first) { m_First = std::move(first); }
 
  private:
   std::vector<SerialPortEntry> m_First;
@@ -201,11 +209,19 @@ class CScenarioPorts final : public IPortCatalog {
 class CWin32ScenarioToolkit final : public IScenarioToolkit {
  public:
   CWin32ScenarioToolkit(const ScenarioOptions& options, const fs::path& folder)
-      : m_Receiver(options.receiver, folder),
-        m_Ports(options.portsFirst, m_Receiver.Device()),
-        m_Driver(m_FrontEnd.Window()) {
+      : m_MachinePortList(options.portsFirst), m_Driver(m_FrontEnd.Window()) {
+    if (options.programReceiver) {
+      m_pMachinePorts = std::make_unique<CComPortCatalog>([this] { return m_MachinePortList; });
+      m_pProgramPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, options.receiver);
+    } else {
+      m_pWineReceiver = std::make_unique<CWineReceiver>(options.receiver, folder);
+      m_pScenarioPorts =
+          std::make_unique<CScenarioPorts>(options.portsFirst, m_pWineReceiver->Device());
+    }
+    IPortCatalog& ports = m_pProgramPorts ? static_cast<IPortCatalog&>(*m_pProgramPorts)
+                                          : static_cast<IPortCatalog&>(*m_pScenarioPorts);
     m_FrontEnd.SetApplicationTitle(kAppTitle);
-    m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), m_Ports, options.timing);
+    m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), ports, options.timing);
     m_FrontEnd.Attach(m_pSheet.get());
     m_pSheet->Open();
     const HWND sheet = m_FrontEnd.Window().Handle();
@@ -220,12 +236,36 @@ class CWin32ScenarioToolkit final : public IScenarioToolkit {
 
   IWizardDriver& Driver() override { return m_Driver; }
   CMyPropertySheet& Sheet() override { return *m_pSheet; }
-  IScenarioReceiver* Receiver() override { return &m_Receiver; }
+  IScenarioReceiver* Receiver() override {
+    if (m_pWineReceiver) return m_pWineReceiver.get();
+    if (!m_pProgramReceiver && m_pProgramPorts->Simulator() != nullptr)
+      m_pProgramReceiver = InProgramReceiver(*m_pProgramPorts->Simulator());
+    return m_pProgramReceiver.get();
+  }
   CSheetWindow& Window() { return m_FrontEnd.Window(); }
+  void SetMachinePorts(std::vector<SerialPortEntry> ports) override {
+    if (m_pScenarioPorts) m_pScenarioPorts->SetFirst(ports);
+    m_MachinePortList = std::move(ports);
+  }
+  void AnnouncePortChange() override { Announce(DBT_DEVNODES_CHANGED); }
+
+  // Windows announces a port that comes or goes to every top-level window.
+  void Announce(WPARAM event) {
+    DEV_BROADCAST_HDR header{};
+    header.dbch_size = sizeof header;
+    header.dbch_devicetype = DBT_DEVTYP_PORT;
+    ::SendMessageW(m_FrontEnd.Window().Handle(), WM_DEVICECHANGE, event,
+                   reinterpret_cast<LPARAM>(&header));
+  }
 
  private:
-  CWineReceiver m_Receiver;
-  CScenarioPorts m_Ports;
+  std::vector<SerialPortEntry> m_MachinePortList;
+  // The receiver under wine and the test's port list; or the program's port list and receiver.
+  std::unique_ptr<CWineReceiver> m_pWineReceiver;
+  std::unique_ptr<CScenarioPorts> m_pScenarioPorts;
+  std::unique_ptr<CComPortCatalog> m_pMachinePorts;
+  std::unique_ptr<CSimulatedPortCatalog> m_pProgramPorts;
+  std::unique_ptr<IScenarioReceiver> m_pProgramReceiver;
   CWin32FrontEnd m_FrontEnd;
   CWin32WizardDriver m_Driver;
   std::unique_ptr<CMyPropertySheet> m_pSheet;
@@ -237,6 +277,10 @@ SerialPortEntry UnopenablePort() { return {kUnopenablePort, ""}; }
 
 CSheetWindow& Win32Window(ScenarioWizard& wizard) {
   return dynamic_cast<CWin32ScenarioToolkit&>(wizard.Toolkit()).Window();
+}
+
+void AnnouncePortChange(ScenarioWizard& wizard, WPARAM event) {
+  dynamic_cast<CWin32ScenarioToolkit&>(wizard.Toolkit()).Announce(event);
 }
 
 std::unique_ptr<IScenarioToolkit> MakeScenarioToolkit(const ScenarioOptions& options,

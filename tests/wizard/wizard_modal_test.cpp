@@ -16,11 +16,12 @@
 #include "sim/sim_receiver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/wizard/scenario_wizard.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/property_sheet.h"
 #include "wizard/logic/wizard_app.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/event_wait.h"
 #include "wizard/qt/qt_front_end.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace stb::wizard::test {
 namespace {
@@ -31,7 +32,8 @@ TEST(WizardApplication, TheWorkersQuestionTakesTheMouseAndTheWizardWaitsForIt) {
   // Same block count, another block list: the worker asks whether to go on.
   sim::SimConfig receiver = SmallReceiver();
   receiver.flash = SampleImageMoved();
-  CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
+  CDevicePortCatalog machine([] { return std::vector<SerialPortEntry>{}; });
+  CSimulatedPortCatalog ports(machine, receiver);
   CQtFrontEnd frontEnd;
   CSheetWindow& window = frontEnd.Window();
   window.SetFileDialog([&](const FileDialogRequest&) { return std::optional<std::string>(image); });

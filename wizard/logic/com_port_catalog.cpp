@@ -21,11 +21,22 @@ std::vector<std::string> CComPortCatalog::Names() {
   m_Higher.clear();
   for (const SerialPortEntry& port : m_Lister()) {
     const auto number = ComPortNumber(port.device);
-    if (!number || *number <= kNumberedPorts) continue;
+    if (!number) continue;
+    if (*number <= kNumberedPorts) {
+      names[static_cast<std::size_t>(*number - 1)] =
+          ComPortLabel({ComPortName(*number), port.description});
+      continue;
+    }
     m_Higher.push_back(ComPortName(*number));
     names.push_back(ComPortLabel(port));
   }
   return names;
+}
+
+std::string CComPortCatalog::PortOf(int index) {
+  if (index < 0) return {};
+  if (index < kNumberedPorts) return ComPortName(index + 1);
+  return DeviceFor(index);
 }
 
 std::string CComPortCatalog::DeviceFor(int index) {

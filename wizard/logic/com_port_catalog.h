@@ -1,6 +1,8 @@
 // The port list of the wizard on Windows: "COM1" to "COM8" first, as the wizard has always listed
-// them (opened by number, whether or not they exist), then every higher COM port that exists, by
-// the name Windows shows for it ("USB-SERIAL CH340 (COM12)"): USB adapters are seldom below COM9.
+// them (opened by number, whether or not they exist), then every higher COM port that exists
+// (USB adapters are seldom below COM9). A port that exists is shown by the name Windows shows for
+// it, as `stbflash ports` does ("USB-SERIAL CH340 (COM12)"); one of the eight that does not is
+// its bare name.
 #pragma once
 
 #include <functional>
@@ -19,6 +21,8 @@ class CComPortCatalog final : public IPortCatalog {
 
   // Lists the ports again.
   std::vector<std::string> Names() override;
+  // The COM name.
+  std::string PortOf(int index) override;
   // Empty for the first eight (opened by number), the COM name for a higher port.
   std::string DeviceFor(int index) override;
 

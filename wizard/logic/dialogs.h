@@ -26,6 +26,10 @@ inline constexpr int kIdcProjectLine = 0;
 // what a run the user declined to go on with sent (nothing).
 inline constexpr int kIdcDumpSummary = 1050;
 inline constexpr int kIdcRunDeclined = 1051;
+// The wizard's own lines beside the written texts: the hint under page 2's port check when the
+// receiver does not answer, and page 3's status line during the pause after a reboot.
+inline constexpr int kIdcPortHint = 1052;
+inline constexpr int kIdcPauseStatus = 1053;
 
 enum class ControlKind {
   Static,

@@ -3,6 +3,7 @@
 // or out of the wizard.
 #pragma once
 
+#include "run/run_sequence.h"
 #include "wizard/logic/property_page.h"
 
 namespace stb::wizard {
@@ -16,6 +17,11 @@ class CMyPropertyPage3 final : public CPropertyPage {
   bool OnWizardFinish() override;
   // WM_BURN_DONE: reboot, let the receiver start, then the next receiver on page 2. Returns -1.
   int OnBurnDone();
+
+ private:
+  // The pause after a reboot: every button disabled (the wizard takes no click meanwhile) and the
+  // status line counting down the seconds beside the count of receivers upgraded.
+  void Pause(const RunPause& pause, int receiversDone);
 };
 
 }  // namespace stb::wizard

@@ -100,6 +100,10 @@ std::optional<std::string> CMarshallingView::ChooseFile(const FileDialogRequest&
 }
 void CMarshallingView::Freeze(std::chrono::milliseconds length) { m_Gui.Freeze(length); }
 
+void CMarshallingView::Repeat(std::chrono::milliseconds every, std::function<bool()> tick) {
+  m_Gui.Repeat(every, std::move(tick));
+}
+
 void CMarshallingView::DismissMessageBoxes() {
   m_bBoxesDismissed.store(true);
   m_Gui.DismissMessageBoxes();

@@ -40,6 +40,7 @@ class CMarshallingView final : public ISheetView {
   bool IsChecked(int id) const override;
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void Freeze(std::chrono::milliseconds length) override;
+  void Repeat(std::chrono::milliseconds every, std::function<bool()> tick) override;
   void DismissMessageBoxes() override;
 
   // ISheetView: on the user-interface thread.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ class IPageView : public IWizardView {
 
   // The wizard takes no input for this long but keeps its windows painted.
   virtual void Freeze(std::chrono::milliseconds length) = 0;
+  // Calls tick every `every` from now on, on the user-interface thread (also while the wizard is
+  // frozen), until tick returns false or the window goes.
+  virtual void Repeat(std::chrono::milliseconds every, std::function<bool()> tick) = 0;
 
   // Answers every open message box as cancelled, and any later one at once (the user cancelled
   // the wizard). A renderer whose boxes never stay open has nothing to close.

@@ -8,6 +8,10 @@ std::vector<std::string> CNumberedPortCatalog::Names() {
   return names;
 }
 
+std::string CNumberedPortCatalog::PortOf(int index) {
+  return index >= 0 && index < 8 ? "COM" + std::to_string(index + 1) : std::string{};
+}
+
 std::string CNumberedPortCatalog::DeviceFor(int) { return {}; }
 
 }  // namespace stb::wizard

@@ -1,11 +1,24 @@
 #include "wizard/logic/progress_page.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "base/texts.h"
 #include "base/ui_ids.h"
 #include "wizard/logic/dialogs.h"
 #include "wizard/logic/property_sheet.h"
+#include "wizard/logic/wait_texts.h"
 
 namespace stb::wizard {
+
+namespace {
+
+// The receiver's silence at the port check after which the page says what to check.
+constexpr unsigned kPortHintAfterMs = 3000;
+// How often the page looks within that time, so the hint comes at most this share late.
+constexpr int kPortHintLooks = 6;
+
+}  // namespace
 
 CMyPropertyPage2::CMyPropertyPage2(CMyPropertySheet& sheet) : CPropertyPage(sheet, kDlgProgress) {}
 
@@ -26,6 +39,14 @@ bool CMyPropertyPage2::OnSetActive() {
   Sheet().m_RunView.BeginRun();
   // The handshake lock needs no preparing: it is an ordinary mutex, free between exchanges.
   Sheet().m_Sequence.BeginRun();
+  // A receiver that does not answer the port check gets a hint under it after a while.
+  view.ShowControl(kIdcPortHint, false);
+  CMyPropertySheet& sheet = Sheet();
+  sheet.m_PortCheckWatch.BeginRun();
+  const auto look = std::chrono::duration_cast<std::chrono::milliseconds>(
+      sheet.m_Run.PauseLength(kPortHintAfterMs) / kPortHintLooks);
+  sheet.Every(std::max(look, std::chrono::milliseconds(1)),
+              [this, run = ++m_nRun] { return WatchPortCheck(run); });
   // The worker starts once this activation has finished.
   view.Post(Window::Sheet, WM_START_WORKER);
   return CPropertyPage::OnSetActive();
@@ -36,6 +57,15 @@ void CMyPropertyPage2::OnCancel() {
   // The abort or the dump's cancel reaches the sheet as a message sent to its window.
   sheet.m_Sequence.Cancel(
       [&sheet](unsigned message) { return sheet.SendMessage(Window::Sheet, message); });
+}
+
+bool CMyPropertyPage2::WatchPortCheck(int run) {
+  CMyPropertySheet& sheet = Sheet();
+  if (run != m_nRun || sheet.GetActiveIndex() != 1 || sheet.m_PortCheckWatch.Over()) return false;
+  if (!sheet.m_PortCheckWatch.RunningFor(sheet.m_Run.PauseLength(kPortHintAfterMs))) return true;
+  View().SetText(kIdcPortHint, PortHintText(sheet.m_SourcePage.ChosenPortName()));
+  View().ShowControl(kIdcPortHint, true);
+  return false;
 }
 
 int CMyPropertyPage2::OnTransferDone() {

@@ -15,6 +15,13 @@ class CMyPropertyPage2 final : public CPropertyPage {
   void OnCancel() override;
   // WM_TRANSFER_DONE: on to the flash writing at once. Returns 0.
   int OnTransferDone();
+
+ private:
+  // Looks at the run that activation number run started: false once the hint has been shown or
+  // can no longer be.
+  bool WatchPortCheck(int run);
+
+  int m_nRun = 0;  // activations so far
 };
 
 }  // namespace stb::wizard

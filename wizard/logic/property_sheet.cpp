@@ -39,7 +39,8 @@ CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing
       m_ProgressPage(*this),
       m_FlashPage(*this),
       m_RunView(view, *this),
-      m_Sequence(*this, m_RunView),
+      m_PortCheckWatch(view),
+      m_Sequence(*this, m_RunView, &m_PortCheckWatch),
       m_View(view) {
   m_Run.SetTiming(timing);
   m_View.SetWindowTitle(text::kSheetCaption);
@@ -52,6 +53,12 @@ CMyPropertySheet::~CMyPropertySheet() {
     m_View.ReleaseWorkerCalls();
     m_Sequence.EndWorker();
   }
+}
+
+void CMyPropertySheet::Every(std::chrono::milliseconds every, std::function<bool()> tick) {
+  m_View.Repeat(every, [alive = std::weak_ptr<bool>(m_pAlive), tick = std::move(tick)] {
+    return !alive.expired() && tick();
+  });
 }
 
 void CMyPropertySheet::Open() {
@@ -172,6 +179,10 @@ void CMyPropertySheet::EndWizard(WizardResult result) {
 
 void CMyPropertySheet::WaitForWorkerEnd() {
   m_View.ServeWorkerCallsUntil([this] { return !m_pWorker || !m_pWorker->Running(); });
+}
+
+void CMyPropertySheet::OnPortsChanged() {
+  if (!m_Result && m_SourcePage.IsCreated()) m_SourcePage.OnPortsChanged();
 }
 
 int CMyPropertySheet::OnStartWorker() {

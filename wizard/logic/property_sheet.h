@@ -3,6 +3,9 @@
 // user-interface thread and reaches the window system only through its view (ISheetView).
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "state/upgrade_state.h"
 #include "wizard/logic/flash_page.h"
 #include "wizard/logic/port_catalog.h"
+#include "wizard/logic/port_check_watch.h"
 #include "wizard/logic/progress_page.h"
 #include "wizard/logic/run_view.h"
 #include "wizard/logic/sheet_view.h"
@@ -41,6 +45,9 @@ class CMyPropertySheet : public CUpgradeState {
   // Set once the wizard has closed, by Finish or by Cancel.
   std::optional<WizardResult> Result() const { return m_Result; }
 
+  // The window system says the machine's ports may have changed (an adapter plugged or pulled).
+  void OnPortsChanged();
+
   // Handlers of the sheet's messages.
   int OnStartWorker();
   int OnAbortTransfer();
@@ -48,12 +55,18 @@ class CMyPropertySheet : public CUpgradeState {
 
   IPageView& PageView() { return m_View; }
 
+  // Calls tick every `every` on the user-interface thread while it returns true, for as long as
+  // the sheet lives.
+  void Every(std::chrono::milliseconds every, std::function<bool()> tick);
+
   CMyPropertyPage1 m_SourcePage;
   CMyPropertyPage2 m_ProgressPage;
   CMyPropertyPage3 m_FlashPage;
   // What the wizard adds to what its runs show (the reason with a box, the declined run, the
   // dump's file); the runs draw through it.
   CRunView m_RunView;
+  // How long the port check of the run has gone on; it hears of the phases from the sequence.
+  CPortCheckWatch m_PortCheckWatch;
   // The sequence of the runs the pages start and lead on; the worker's calls reach the view
   // through it.
   CRunSequence m_Sequence;
@@ -72,6 +85,8 @@ class CMyPropertySheet : public CUpgradeState {
   void EndWizard(WizardResult result);
 
   ISheetView& m_View;
+  // Ticks of Every hold it weakly: a tick that comes after the sheet has gone does nothing.
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   int m_nActive = -1;
   std::optional<WizardResult> m_Result;
 };

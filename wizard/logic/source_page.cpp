@@ -23,7 +23,8 @@ CMyPropertyPage1::CMyPropertyPage1(CMyPropertySheet& sheet, IPortCatalog& ports)
 CSourceSettings& CMyPropertyPage1::Settings() { return Sheet().m_Page1; }
 
 void CMyPropertyPage1::OnInitDialog() {
-  View().ResetList(kIdcPortList, m_Ports.Names());
+  m_PortNames = m_Ports.Names();
+  View().ResetList(kIdcPortList, m_PortNames);
   FillTypeList();
   CPropertyPage::OnInitDialog();
 }
@@ -159,9 +160,23 @@ void CMyPropertyPage1::Refresh() {
   UpdateData(false);
 }
 
+void CMyPropertyPage1::OnPortsChanged() {
+  const std::string chosen = m_Ports.PortOf(View().ListSelection(kIdcPortList));
+  m_PortNames = m_Ports.Names();
+  View().ResetList(kIdcPortList, m_PortNames);
+  int keep = -1;
+  for (int i = 0; !chosen.empty() && i < static_cast<int>(m_PortNames.size()); ++i)
+    if (m_Ports.PortOf(i) == chosen) keep = i;
+  View().SetListSelection(kIdcPortList, keep);
+  Settings().m_nPort = keep;
+}
+
 void CMyPropertyPage1::TakePortChoice() {
   CSourceSettings& s = Settings();
   s.m_strPortDevice = m_Ports.DeviceFor(s.m_nPort);
+  m_strChosenPort = s.m_nPort >= 0 && s.m_nPort < static_cast<int>(m_PortNames.size())
+                        ? m_PortNames[static_cast<std::size_t>(s.m_nPort)]
+                        : std::string{};
 }
 
 }  // namespace stb::wizard

@@ -23,6 +23,12 @@ class CMyPropertyPage1 final : public CPropertyPage {
   void OnUpgradeMode();
   void OnDumpMode();
   void ShowTypeControls(int show);
+  // The machine's ports may have changed: the list is made again, and the port chosen stays
+  // chosen while it is still there (by its port, not its place: entries before it come and go).
+  // A port that went leaves no choice rather than another port's.
+  void OnPortsChanged();
+  // The port list's entry the last run was started with, as the list showed it.
+  const std::string& ChosenPortName() const { return m_strChosenPort; }
 
  private:
   CSourceSettings& Settings();
@@ -36,6 +42,8 @@ class CMyPropertyPage1 final : public CPropertyPage {
   void TakePortChoice();
 
   IPortCatalog& m_Ports;
+  std::vector<std::string> m_PortNames;  // the port list's entries as shown
+  std::string m_strChosenPort;
 };
 
 }  // namespace stb::wizard

@@ -9,15 +9,12 @@
 #include <QApplication>
 
 #include "base/version.h"
-#include "wizard/logic/port_catalog.h"
+#include "sim/sim_config.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/wizard_app.h"
 #include "wizard/qt/qt_front_end.h"
-
-#ifdef __unix__
-#include "sim/sim_config.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/screenshot_tour.h"
-#endif
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace {
 
@@ -51,27 +48,17 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   CWizardApp app(argc > 0 ? argv[0] : "stbflash-wizard");
 
-  if (argc == 3 && Is(argv[1], "--screenshot-dir")) {
-#ifdef __unix__
-    return RunScreenshotTour(app, argv[2]);
-#else
-    std::cerr << "--screenshot-dir needs the simulated receiver, which runs on Linux only\n";
-    return 2;
-#endif
-  }
+  if (argc == 3 && Is(argv[1], "--screenshot-dir")) return RunScreenshotTour(app, argv[2]);
   if (argc > 1) {
     std::cerr << kUsage;
     return 2;
   }
 
   CQtFrontEnd frontEnd;
-#ifdef __unix__
   stb::sim::SimConfig receiver;
   receiver.flashPath = DefaultSimulatorFlashPath();
   receiver.keepWireInMemory = false;  // the wizard may run all day
-  CPosixPortCatalog ports(receiver);
-#else
-  CNumberedPortCatalog ports;
-#endif
+  CDevicePortCatalog machine;
+  CSimulatedPortCatalog ports(machine, receiver);
   return app.InitInstance(frontEnd, ports);
 }

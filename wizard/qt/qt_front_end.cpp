@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 
+#include "wizard/logic/property_sheet.h"
 namespace stb::wizard {
 
 QFont DialogFont() {
@@ -17,7 +18,24 @@ QFont DialogFont() {
 CQtFrontEnd::CQtFrontEnd(const QFont& font)
     : m_Window(font), m_Loop(&m_Window), m_View(m_Window, m_Loop) {}
 
-CQtFrontEnd::~CQtFrontEnd() { m_Window.SetSheet(nullptr); }
+CQtFrontEnd::~CQtFrontEnd() { Attach(nullptr); }
+
+void CQtFrontEnd::Attach(CMyPropertySheet* sheet) {
+  m_pPortWatch.reset();  // no call of the watch comes after this
+  m_pSheet = sheet;
+  m_Window.SetSheet(sheet);
+  if (sheet != nullptr)
+    m_pPortWatch = std::make_unique<CPortWatch>([this] { PortsMayHaveChanged(); });
+}
+
+void CQtFrontEnd::PortsMayHaveChanged() {
+  QMetaObject::invokeMethod(
+      &m_Window,
+      [this] {
+        if (m_pSheet != nullptr) m_pSheet->OnPortsChanged();
+      },
+      Qt::QueuedConnection);
+}
 
 void CQtFrontEnd::SetApplicationTitle(std::string_view title) {
   m_Window.SetApplicationTitle(

@@ -2,8 +2,11 @@
 // carries the worker's calls to the user-interface thread.
 #pragma once
 
+#include <memory>
+
 #include <QFont>
 
+#include "serial/port_watch.h"
 #include "wizard/logic/marshalling_view.h"
 #include "wizard/logic/wizard_app.h"
 #include "wizard/qt/qt_gui_loop.h"
@@ -21,15 +24,20 @@ class CQtFrontEnd final : public IWizardFrontEnd {
 
   ISheetView& View() override { return m_View; }
   void SetApplicationTitle(std::string_view title) override;
-  void Attach(CMyPropertySheet* sheet) override { m_Window.SetSheet(sheet); }
+  void Attach(CMyPropertySheet* sheet) override;
   void RunModal() override;
 
   CSheetWindow& Window() { return m_Window; }
+  // From any thread: the machine's ports may have changed; the sheet hears of it on the
+  // user-interface thread. The watch of the device folder calls this.
+  void PortsMayHaveChanged();
 
  private:
   CSheetWindow m_Window;
   CQtGuiLoop m_Loop;
   CMarshallingView m_View;
+  CMyPropertySheet* m_pSheet = nullptr;
+  std::unique_ptr<CPortWatch> m_pPortWatch;  // while a sheet is attached
 };
 
 }  // namespace stb::wizard

@@ -8,10 +8,11 @@
 #include <QTimer>
 
 #include "sim/sim_config.h"
+#include "wizard/logic/device_port_catalog.h"
 #include "wizard/logic/screenshot_tour.h"
-#include "wizard/posix/posix_port_catalog.h"
 #include "wizard/qt/qt_front_end.h"
 #include "wizard/qt/qt_wizard_driver.h"
+#include "wizard/sim/simulated_port_catalog.h"
 
 namespace stb::wizard {
 
@@ -33,7 +34,8 @@ int RunScreenshotTour(CWizardApp& app, const std::string& folder) {
   receiver.paced = true;
   receiver.keepWireInMemory = false;
   // Only the simulated receiver is listed, so the pictures show no machine's own ports.
-  CPosixPortCatalog ports(receiver, [] { return std::vector<SerialPortEntry>{}; });
+  CDevicePortCatalog machine([] { return std::vector<SerialPortEntry>{}; });
+  CSimulatedPortCatalog ports(machine, receiver);
   setup.receiverEntry = 0;
 
   CQtFrontEnd frontEnd;

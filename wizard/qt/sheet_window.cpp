@@ -373,6 +373,18 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   qApp->removeEventFilter(&blocker);
 }
 
+void CSheetWindow::Repeat(std::chrono::milliseconds every, std::function<bool()> tick) {
+  auto* timer = new QTimer(this);
+  // Each tick on its time: a countdown must not show a second twice.
+  timer->setTimerType(Qt::PreciseTimer);
+  connect(timer, &QTimer::timeout, this, [timer, tick = std::move(tick)] {
+    if (!timer->isActive() || tick()) return;
+    timer->stop();
+    timer->deleteLater();
+  });
+  timer->start(every);
+}
+
 void CSheetWindow::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -68,6 +68,7 @@ class CSheetWindow final : public QDialog, public IPageView {
   bool IsChecked(int id) const override;
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void Freeze(std::chrono::milliseconds length) override;
+  void Repeat(std::chrono::milliseconds every, std::function<bool()> tick) override;
   void DismissMessageBoxes() override;
 
  protected:

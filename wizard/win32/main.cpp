@@ -13,8 +13,10 @@
 
 #include "base/utf16_win32.h"
 #include "base/version.h"
+#include "sim/sim_config.h"
 #include "wizard/logic/com_port_catalog.h"
 #include "wizard/logic/wizard_app.h"
+#include "wizard/sim/simulated_port_catalog.h"
 #include "wizard/win32/screenshot_tour.h"
 #include "wizard/win32/win32_front_end.h"
 
@@ -76,6 +78,10 @@ int main() {
     return 2;
   }
   CWin32FrontEnd frontEnd;
-  CComPortCatalog ports;
+  stb::sim::SimConfig receiver;
+  receiver.flashPath = DefaultSimulatorFlashPath();
+  receiver.keepWireInMemory = false;  // the wizard may run all day
+  CComPortCatalog machine;
+  CSimulatedPortCatalog ports(machine, receiver);
   return app.InitInstance(frontEnd, ports);
 }

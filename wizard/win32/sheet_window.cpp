@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +193,16 @@ INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
       if (!m_bFrozen) return FALSE;
       ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
       return Result(m_hSheet, TRUE);
+    case WM_DEVICECHANGE:
+      // Windows tells every top-level window of ports that come and go (and of device changes
+      // in general): the port list follows.
+      if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE ||
+           wParam == DBT_DEVNODES_CHANGED) &&
+          m_pSheet != nullptr && !m_bClosed)
+        m_pSheet->OnPortsChanged();
+      return Result(m_hSheet, TRUE);
+    case WM_TIMER:
+      return OnTimer(wParam) ? TRUE : FALSE;
     case WM_DPICHANGED:
       // The dialog manager rescales the dialogs and their font; the pages follow afterwards.
       ::PostMessageW(m_hSheet, kRelayout, 0, 0);
@@ -515,6 +526,23 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   }
   m_bFrozen = false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void CSheetWindow::Repeat(std::chrono::milliseconds every, std::function<bool()> tick) {
+  const UINT_PTR id = m_nNextTimer++;
+  const auto ms = std::clamp<long long>(every.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  if (::SetTimer(m_hSheet, id, static_cast<UINT>(ms), nullptr) != 0) m_Timers[id] = std::move(tick);
+}
+
+bool CSheetWindow::OnTimer(UINT_PTR id) {
+  const auto it = m_Timers.find(id);
+  if (it == m_Timers.end()) return false;
+  const std::function<bool()> tick = it->second;  // a copy: the tick may start timers of its own
+  if (!tick()) {
+    ::KillTimer(m_hSheet, id);
+    m_Timers.erase(id);
+  }
+  return true;
 }
 
 void CSheetWindow::DismissMessageBoxes() {

@@ -79,6 +79,7 @@ class CSheetWindow final : public IPageView {
   bool IsChecked(int id) const override;
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void Freeze(std::chrono::milliseconds length) override;
+  void Repeat(std::chrono::milliseconds every, std::function<bool()> tick) override;
   void DismissMessageBoxes() override;
 
  private:
@@ -96,6 +97,8 @@ class CSheetWindow final : public IPageView {
   static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnSheetMessage(UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnPageMessage(Page& page, UINT message, WPARAM wParam, LPARAM lParam);
+  // A timer of Repeat; false for a timer that is not one of them.
+  bool OnTimer(UINT_PTR id);
   // A click on a button, also Enter and Escape: goes to the sheet only while the button is
   // enabled and the wizard is not pausing, as a click of the user would.
   void Click(int id);
@@ -118,6 +121,8 @@ class CSheetWindow final : public IPageView {
   std::array<Page, 3> m_Pages;
   std::map<int, HWND> m_Controls;  // page controls with an id above 0, and the wizard buttons
   std::map<int, Picture> m_Pictures;
+  std::map<UINT_PTR, std::function<bool()>> m_Timers;  // by the id of their sheet timer
+  UINT_PTR m_nNextTimer = 0x5710;
   HICON m_hBigIcon = nullptr;
   HICON m_hSmallIcon = nullptr;
   CMyPropertySheet* m_pSheet = nullptr;

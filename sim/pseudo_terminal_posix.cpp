@@ -1,4 +1,4 @@
-#include "sim/pseudo_terminal.h"
+#include "sim/pseudo_terminal_posix.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
