@@ -15,26 +15,15 @@
 #include <cstring>
 #include <span>
 
+#include "fuzz/fuzz_input.h"
 #include "protocol/burn_record.h"
 #include "protocol/burn_report.h"
 
 using namespace stb;
+using stb::fuzz::Check;
+using stb::fuzz::Input;
 
 namespace {
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
-
-struct Input {
-  const std::uint8_t* data;
-  std::size_t left;
-  std::uint8_t Next() {
-    if (left == 0) return 0;
-    --left;
-    return *data++;
-  }
-};
 
 struct Ended {
   BurnReportStep step = BurnReportStep::More;

@@ -15,33 +15,16 @@
 #include <cstring>
 #include <span>
 
+#include "fuzz/fuzz_input.h"
 #include "protocol/dump_ledger.h"
 
 using namespace stb;
+using stb::fuzz::Check;
+using stb::fuzz::Input;
 
 namespace {
 
 constexpr std::uint32_t kMostKilobytes = 32;
-
-void Check(bool holds) {
-  if (!holds) std::abort();
-}
-
-struct Input {
-  const std::uint8_t* data;
-  std::size_t left;
-  std::uint8_t Next() {
-    if (left == 0) return 0;
-    --left;
-    return *data++;
-  }
-  std::span<const std::uint8_t> Take(std::size_t n) {
-    n = std::min(n, left);
-    const std::span<const std::uint8_t> taken(data, n);
-    data += n, left -= n;
-    return taken;
-  }
-};
 
 std::uint32_t Share(std::uint32_t total, std::uint32_t kilobyte) {
   return std::min<std::uint32_t>(1024, total - kilobyte * 1024);
