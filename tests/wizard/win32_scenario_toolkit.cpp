@@ -194,6 +194,11 @@ class CScenarioPorts final : public IPortCatalog {
     names.emplace_back(text::kSimulatedReceiver);
     return names;
   }
+  std::string PortOf(int index) override {
+    if (index >= 0 && index < static_cast<int>(m_First.size()))
+      return m_First[static_cast<std::size_t>(index)].device;
+    return index == static_cast<int>(m_First.size()) ? std::string(text::kSimulatedReceiver) : "";
+  }
   std::string DeviceFor(int index) override {
     if (index >= 0 && index < static_cast<int>(m_First.size()))
       return m_First[static_cast<std::size_t>(index)].device;
