@@ -97,11 +97,31 @@ bool SyncFile(std::FILE* file) {
   return ::_commit(::_fileno(file)) == 0;
 }
 
+namespace {
+
+// The whole path of a file: ReplaceFile finds the folder of a file from its name, which some
+// implementations do wrongly for a relative name.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+}  // namespace
+
 // ReplaceFile keeps the replaced file's attributes, security and creation time; a new target
 // takes the place by a rename in the same folder.
 bool PutInPlace(const std::string& tempPath, const std::string& target) {
-  const std::wstring temp = WideFromUtf8(tempPath);
-  const std::wstring to = WideFromUtf8(target);
+  const std::wstring temp = FullPath(WideFromUtf8(tempPath));
+  const std::wstring to = FullPath(WideFromUtf8(target));
   if (::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
     const std::optional<FileFacts> facts = LookAtFile(target);
     if (!facts || !facts->regular) return false;
