@@ -26,7 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$native/sim/stbsim" --flash-type 12 --flash-size 65536 --paced --flash "$work/flash.bin" \
+# It restarts for 15 s after "reboot" (as the tour's kTourRestartMs), so the port hint is pictured.
+"$native/sim/stbsim" --flash-type 12 --flash-size 65536 --paced --restart 15000 \
+  --flash "$work/flash.bin" \
   >"$work/sim.out" 2>&1 </dev/null &
 sim=$!
 for _ in $(seq 50); do [[ -s $work/sim.out ]] && break; sleep 0.1; done

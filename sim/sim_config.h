@@ -141,6 +141,9 @@ struct ReceiverStyle {
   std::uint32_t dumpHeaderPauseMs = 0;  // between each dump block's header and its data
   // "version" lists the blocks as the flash was when the receiver started or last rebooted.
   bool listAtReboot = false;
+  // After "reboot" the receiver takes no byte for this long: it restarts (on a production line the
+  // next receiver is being connected).
+  std::uint32_t restartMs = 0;
 };
 
 struct SimConfig {

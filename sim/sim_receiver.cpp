@@ -189,10 +189,18 @@ void SimReceiver::ProcessDue(Nanos now) {
       m_log->Event(in.due, event);
       if (m_flip.Dropping()) continue;
     }
+    if (in.due < m_restartedAt) {
+      continue;  // restarting: the byte meets no boot monitor
+    }
     m_log->Received(in.due, in.byte);
     answer.clear();
     const unsigned commandsBefore = m_monitor.LastCommand().number;
+    const unsigned rebootsBefore = m_monitor.Counters().reboots;
     m_monitor.Receive(in.byte, answer);
+    if (m_monitor.Counters().reboots != rebootsBefore && m_config.style.restartMs > 0) {
+      m_restartedAt = in.due + Nanos{m_config.style.restartMs} * 1'000'000;
+      m_log->Event(in.due, "restarting for " + std::to_string(m_config.style.restartMs) + " ms");
+    }
     if (m_monitor.LastCommand().number != commandsBefore)
       m_flip.CommandExecuted(m_monitor.LastCommand().word, m_monitor.LastCommand().answerStart);
     const std::vector<BootMonitor::Pause>& pauses = m_monitor.Pauses();

@@ -96,8 +96,9 @@ class SimReceiver {
   std::deque<Pending> m_outbound;  // answered, waiting for their wire time
   Nanos m_lastInDue = 0;
   Nanos m_lastOutDue = 0;
-  Nanos m_eventTime = 0;  // wire time of the byte the monitor is taking
-  Nanos m_nextStall = 0;  // when a stalled burn sends its next record; 0 when none stalls
+  Nanos m_restartedAt = 0;  // bytes before this meet no boot monitor (after a reboot)
+  Nanos m_eventTime = 0;    // wire time of the byte the monitor is taking
+  Nanos m_nextStall = 0;    // when a stalled burn sends its next record; 0 when none stalls
 
   std::atomic<bool> m_stop{false};
   std::thread m_thread;

@@ -213,6 +213,8 @@ std::optional<ProgramOptions> ParseOptions(int argc, char** argv, int& exitCode)
                  "Pause between each dump block's header and its data, ms");
   app.add_flag("--list-at-reboot", style.listAtReboot,
                "\"version\" lists the blocks as the flash was at start or the last reboot");
+  app.add_option("--restart", style.restartMs,
+                 "After \"reboot\", take no byte for this long, ms (the receiver restarts)");
 
   std::string noiseDirection = "both";
   app.add_option("--noise-flip", faults.noise.flipRate,

@@ -117,5 +117,25 @@ TEST(WizardWaits, ASilentReceiverGetsAHintUnderThePortCheck) {
   EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
 }
 
+// A receiver that takes its time to restart after the reboot (on a production line, the next
+// receiver being connected): the next run's port check gets the hint, which goes as soon as the
+// receiver answers, and the run goes on.
+TEST(WizardWaits, TheHintGoesOnceARestartingReceiverAnswers) {
+  ScenarioOptions options;
+  options.receiver.style.restartMs = 2000;  // the scenarios' pauses and hint wait are far shorter
+  ScenarioWizard wizard(options);
+  wizard.ChooseUpgrade(0);
+  ASSERT_TRUE(wizard.Click(kBtnNext));
+  ASSERT_TRUE(wizard.WaitForEvents("reboot", 1, 60s));
+  ASSERT_TRUE(
+      wizard.WaitFor([&] { return wizard.Page() == 1 && wizard.Shown(kIdcPortHint); }, 30s));
+  // The hint is gone before the next row is drawn where it stood.
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Shown(kIdcInfoCheck); }, 30s));
+  EXPECT_FALSE(wizard.Shown(kIdcPortHint));
+  ASSERT_TRUE(wizard.WaitFor([&] { return wizard.Shown(kIdcInfoCheckDone); }, 30s));
+  ASSERT_TRUE(wizard.Click(kBtnCancel));
+  EXPECT_EQ(wizard.Result(), WizardResult::Cancelled);
+}
+
 }  // namespace
 }  // namespace stb::wizard::test

@@ -29,6 +29,8 @@ std::vector<std::string> StbsimArguments(const sim::SimConfig& config, const std
   }
   if (config.slaveFlag != 0) args.insert(args.end(), {"--slave", std::to_string(config.slaveFlag)});
   if (config.paced) args.emplace_back("--paced");
+  if (config.style.restartMs != 0)
+    args.insert(args.end(), {"--restart", std::to_string(config.style.restartMs)});
   const sim::SimFaults& faults = config.faults;
   if (faults.silent) args.emplace_back("--silent");
   if (faults.burnError) {

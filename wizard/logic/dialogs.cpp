@@ -54,8 +54,9 @@ constexpr std::array kProgressControls{
     // units (192 DPI): a line that wraps loses its second half.
     ControlTemplate{kIdcPortCheck, K::Static, t::kPortCheck, {125, 20, 110, 8}, 0, false},
     ControlTemplate{kIdcPortCheckDone, K::Static, t::kDone, {240, 20, 38, 8}, 0, false},
-    // Under the port check, over the rows that follow it, which stay hidden as long as it runs.
-    ControlTemplate{kIdcPortHint, K::Static, {}, {125, 30, 160, 27}, 0, false},
+    // Under the port check, over the rows that follow it, which stay hidden as long as it runs;
+    // five lines, for a long port name.
+    ControlTemplate{kIdcPortHint, K::Static, {}, {125, 30, 160, 40}, 0, false},
     ControlTemplate{kIdcInfoCheck, K::Static, t::kInfoCheck, {125, 41, 117, 8}, 0, false},
     ControlTemplate{kIdcInfoCheckDone, K::Static, t::kDone, {240, 41, 38, 8}, 0, false},
     ControlTemplate{kIdcLoadLabel, K::Static, t::kLoadStart, {125, 60, 109, 8}, 0, false},

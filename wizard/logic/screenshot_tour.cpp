@@ -5,6 +5,7 @@
 
 #include "base/ui_ids.h"
 #include "image/image_builder.h"
+#include "wizard/logic/dialogs.h"
 
 namespace stb::wizard {
 
@@ -19,6 +20,7 @@ constexpr auto kFailureLimit = 30s;
 constexpr auto kTransferLimit = 60s;
 constexpr auto kFlashLimit = 90s;
 constexpr auto kNextReceiverLimit = 30s;
+constexpr auto kPortHintLimit = 30s;
 constexpr auto kSettleLimit = 60s;
 
 class CTour {
@@ -65,7 +67,11 @@ class CTour {
         Until(
             "the next receiver", [&] { return d.Page() == 1 && d.Shown(kIdcPortCheck); },
             kNextReceiverLimit) &&
-        Step("page2-next-receiver") && Click(kBtnCancel);
+        Step("page2-next-receiver") &&
+        // The receiver restarts for longer than the hint waits (see kTourRestartMs).
+        Until(
+            "the port hint", [&] { return d.Shown(kIdcPortHint); }, kPortHintLimit) &&
+        Step("page2-port-hint") && Click(kBtnCancel);
     m_Driver.OnBox({});
     return done && m_bSaved;
   }
@@ -97,11 +103,14 @@ class CTour {
     }
     return saved;
   }
-  // Page 3 after a successful burn is on view while the wizard pauses in a loop of its own, so a
-  // watch takes its picture.
+  // Page 3 after a successful burn is on view, with its countdown, while the wizard pauses in a
+  // loop of its own, so a watch takes its picture.
   bool WatchFlashDone() {
     m_pFlashDone = m_Driver.Watch(
-        [this] { return m_Driver.Page() == 2 && m_Driver.Shown(kIdcBurnSucceeded) && Settled(); },
+        [this] {
+          return m_Driver.Page() == 2 && m_Driver.Shown(kIdcBurnSucceeded) &&
+                 m_Driver.Shown(kIdcPauseStatus) && Settled();
+        },
         [this] { Save("page3-done", false); });
     return true;
   }

@@ -17,6 +17,10 @@ struct TourSetup {
   int receiverEntry = 0;  // the port list's entry of the receiver
 };
 
+// How long the tour's receiver restarts after "reboot": longer than the pause before the next
+// receiver and the port check's wait before its hint together, so the hint is pictured.
+inline constexpr unsigned kTourRestartMs = 15000;
+
 // A believable image: a loader and three named blocks, sent in a few seconds on a paced line.
 bool WriteTourImage(const std::string& path);
 

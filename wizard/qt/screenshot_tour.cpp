@@ -32,6 +32,7 @@ int RunScreenshotTour(CWizardApp& app, const std::string& folder) {
   sim::SimConfig receiver;
   receiver.flashSize = 256 * 1024;
   receiver.paced = true;
+  receiver.style.restartMs = kTourRestartMs;
   receiver.keepWireInMemory = false;
   // Only the simulated receiver is listed, so the pictures show no machine's own ports.
   CDevicePortCatalog machine([] { return std::vector<SerialPortEntry>{}; });
