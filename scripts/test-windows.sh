@@ -132,7 +132,8 @@ windows_receiver=$receiver
 start_receiver cancel
 cancel_receiver=$receiver
 # The wizard's screenshots' (an erased 64 KiB flash, paced); the wizard's scenarios start their own.
-start_receiver pictures --flash-size 65536 --paced
+# It restarts for 15 s after "reboot" (the tour's kTourRestartMs), so the port hint is pictured.
+start_receiver pictures --flash-size 65536 --paced --restart 15000
 pictures_receiver=$receiver
 map_ports "COM5=$line_a" "COM6=$line_b" "COM7=$windows_receiver" "COM8=$cancel_receiver" \
   "COM12=$pictures_receiver"
@@ -268,11 +269,11 @@ unset STB_STBSIM STB_WINE_RECEIVER_PIDS
 # The wizard opens its port run after run, in one process (STB_WINE_REOPEN, scripts/wine-run.sh).
 export STB_WINE_REOPEN=1
 # The screenshot mode takes its pictures on an erased receiver: the dump, the failed and the
-# successful upgrade, the next receiver.
+# successful upgrade, the next receiver and its port hint.
 STB_WINE_PTYS=$pictures_receiver check "stbflash-wizard.exe --screenshot-dir" \
   run_exe "$win/wizard/stbflash-wizard.exe" --screenshot-dir "$work/wizard-pictures" --port COM12
 pictures=(page1-start page1-dump page2-dump-done page1-upgrade box-block-number page2-failed
-  page2-transfer page3-done page2-next-receiver)
+  page2-transfer page3-done page2-next-receiver page2-port-hint)
 missing=()
 for picture in "${pictures[@]}"; do
   [[ -s $work/wizard-pictures/$picture.png ]] || missing+=("$picture")
