@@ -194,6 +194,12 @@ class CScenarioPorts final : public IPortCatalog {
     names.emplace_back(text::kSimulatedReceiver);
     return names;
   }
+  std::string PortOf(int index) override {
+    const std::vector<std::string> names = Names();
+    return index >= 0 && index < static_cast<int>(names.size())
+               ? names[static_cast<std::size_t>(index)]
+               : std::string();
+  }
   std::string DeviceFor(int index) override {
     if (index >= 0 && index < static_cast<int>(m_First.size()))
       return m_First[static_cast<std::size_t>(index)].device;
