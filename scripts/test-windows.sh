@@ -3,8 +3,10 @@
 #  1. the core's unit tests as .exe programs, the serial port's contract suite on the Win32
 #     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
 #     tests/serial/null_modem, mapped to COM5 and COM6), and the wizard's renderer and its own
-#     simulated receiver (an upgrade and a dump, no COM port); the wizard's windows again at 144
-#     and 192 DPI;
+#     simulated receiver (an upgrade and a dump, no COM port); then, each a check of its own, the
+#     Win32 backend on a COM device inside the test program that damages bytes, hangs up and
+#     vanishes (com_device_tests), and the console's Ctrl-Break and close handlers
+#     (console_win32_tests); the wizard's windows again at 144 and 192 DPI;
 #  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
@@ -140,8 +142,13 @@ echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_r
 echo "COM12 (the wizard's pictures) = $pictures_receiver"
 
 echo "== unit tests and serial backend tests (.exe under wine)"
+own_checks='^(com_device_tests|console_win32_tests)$'  # run below, each a line of the summary
 check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
-  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
+  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1 -E "$own_checks"
+check "the Win32 backend on a COM device that damages bytes, hangs up and vanishes" \
+  run_exe "$win/tests/serial/com_device_tests.exe"
+check "the console's Ctrl-C, Ctrl-Break, close, log-off and shut-down events" \
+  run_exe "$win/tests/cli/console_win32_tests.exe"
 
 echo "== the wizard's windows at 144 and 192 DPI"
 # The dialog manager scales the windows and the font; the pictures follow the dialog units. Each
