@@ -213,16 +213,18 @@ export STB_WINE_PTYS=$cancel_receiver
 bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allcode \
   --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
 runner=$!
+# The trace grows beside its name (cancel.trace.partial) until the run ends.
 for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
-  (($(wc -l 2>/dev/null <"$work/cancel.trace" || echo 0) > 400)) && break
+  (($(cat "$work"/cancel.trace* 2>/dev/null | wc -l) > 400)) && break
   sleep 0.1
 done
-program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
+program=$( (ps -o pid=,comm= --ppid "$runner" || true) | awk '$2 == "stbflash.exe" { print $1 }')
 [[ -n $program ]] && kill -INT "$program"
 status=0
 wait "$runner" || status=$?
 check "Ctrl-C: exit code 130 (was $status)" test "$status" -eq 130
-check "Ctrl-C: the run says it stopped" grep -q "^stopped" "$work/cancel.out"
+check "Ctrl-C: the run says it stopped, and where" \
+  grep -q "upgrade stopped by Ctrl-C during loading" "$work/cancel.out"
 # The abort marker went out after the last block bytes, and nothing after it.
 check "Ctrl-C: the transfer ends with the abort marker" \
   grep -q '4E 45 47 53 5F 4D 55 4B $' <(wire_bytes "$work/cancel.trace" '>')
