@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/utf16_win32.h"
+#include "cli/console_control_win32.h"
 #include "cli/console_io.h"
 
 namespace stb::cli {
@@ -53,27 +54,6 @@ HANDLE g_mayEnd = nullptr;
 // Ctrl-C presses not yet taken by a Wait, and whether the console is closing.
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_closing{false};
-
-BOOL WINAPI OnConsoleControl(DWORD type) {
-  switch (type) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      ++g_interrupts;
-      ::SetEvent(g_wake);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      // The process ends when this returns: first let the stations close their ports the way a
-      // stop does (abort marker, port closed, worker joined), without waiting for a burn.
-      g_closing = true;
-      ::SetEvent(g_wake);
-      ::WaitForSingleObject(g_mayEnd, kCloseGraceMs);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
 
 // Standard input, read line by line on a thread of its own: a console's input handle is signalled
 // by every key and mouse event, not only by complete lines, so it can not be waited on directly.
@@ -163,6 +143,27 @@ DWORD g_previousOutputMode = 0;
 bool g_outputModeChanged = false;
 
 }  // namespace
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      ++g_interrupts;
+      ::SetEvent(g_wake);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The process ends when this returns: first let the stations close their ports the way a
+      // stop does (abort marker, port closed, worker joined), without waiting for a burn.
+      g_closing = true;
+      ::SetEvent(g_wake);
+      ::WaitForSingleObject(g_mayEnd, kCloseGraceMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 std::vector<std::string> Utf8Arguments(int, char**) {
   std::vector<std::string> arguments;

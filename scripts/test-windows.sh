@@ -3,8 +3,10 @@
 #  1. the core's unit tests as .exe programs, the serial port's contract suite on the Win32
 #     backend over two COM ports joined by a null-modem cable (the two pseudo-terminals of
 #     tests/serial/null_modem, mapped to COM5 and COM6), and the wizard's renderer and its own
-#     simulated receiver (an upgrade and a dump, no COM port); the wizard's windows again at 144
-#     and 192 DPI;
+#     simulated receiver (an upgrade and a dump, no COM port); then, each a check of its own, the
+#     Win32 backend on a COM device inside the test program that damages bytes, hangs up and
+#     vanishes (com_device_tests), and the console's Ctrl-Break and close handlers
+#     (console_win32_tests); the wizard's windows again at 144 and 192 DPI;
 #  2. end to end: stbflash.exe upgrades a simulated receiver (the native stbsim, its
 #     pseudo-terminal mapped to COM7), dumps its flash, and the dump is checked against the image
 #     and against the receiver's own flash file; the bytes on the wire are compared with those of
@@ -141,8 +143,13 @@ echo "COM5 = $line_a, COM6 = $line_b, COM7 = $windows_receiver, COM8 = $cancel_r
 echo "COM12 (the wizard's pictures) = $pictures_receiver"
 
 echo "== unit tests and serial backend tests (.exe under wine)"
+own_checks='^(com_device_tests|console_win32_tests)$'  # run below, each a line of the summary
 check "ctest of $win" env STB_TEST_PORT=COM5 STB_TEST_PEER_PORT=COM6 \
-  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1
+  STB_WINE_PTYS="$line_a $line_b" ctest --test-dir "$win" --output-on-failure -j 1 -E "$own_checks"
+check "the Win32 backend on a COM device that damages bytes, hangs up and vanishes" \
+  run_exe "$win/tests/serial/com_device_tests.exe"
+check "the console's Ctrl-C, Ctrl-Break, close, log-off and shut-down events" \
+  run_exe "$win/tests/cli/console_win32_tests.exe"
 
 echo "== the wizard's windows at 144 and 192 DPI"
 # The dialog manager scales the windows and the font; the pictures follow the dialog units. Each
@@ -204,22 +211,22 @@ check "stbflash.exe verify: the simulated receiver holds every block sent" \
 echo "== Ctrl-C while the blocks are being loaded"
 # Wine turns SIGINT to a console program into its Ctrl-C event.
 export STB_WINE_PTYS=$cancel_receiver
-# The trace is written beside its name (NAME.partial) and takes the name when the run ends.
 rm -f "$work/cancel.trace" "$work/cancel.trace.partial"
 bash scripts/wine-run.sh "$win/cli/stbflash.exe" upgrade --port COM8 --type allcode \
   --trace "$work/cancel.trace" "$work/sample.bin" >"$work/cancel.out" 2>&1 </dev/null &
 runner=$!
+# The trace grows beside its name (cancel.trace.partial) until the run ends.
 for _ in $(seq 300); do  # until a few KiB of blocks are out (at most 30 s)
-  (($(wc -l 2>/dev/null <"$work/cancel.trace.partial" || echo 0) > 400)) && break
+  (($(cat "$work"/cancel.trace* 2>/dev/null | wc -l) > 400)) && break
   sleep 0.1
 done
-program=$(ps -o pid=,comm= --ppid "$runner" | awk '$2 == "stbflash.exe" { print $1 }')
+program=$( (ps -o pid=,comm= --ppid "$runner" || true) | awk '$2 == "stbflash.exe" { print $1 }')
 [[ -n $program ]] && kill -INT "$program"
 status=0
 wait "$runner" || status=$?
 check "Ctrl-C: exit code 130 (was $status)" test "$status" -eq 130
-check "Ctrl-C: the run says it stopped" grep -q "upgrade stopped by Ctrl-C during loading" \
-  "$work/cancel.out"
+check "Ctrl-C: the run says it stopped, and where" \
+  grep -q "upgrade stopped by Ctrl-C during loading" "$work/cancel.out"
 # The abort marker went out after the last block bytes, and nothing after it.
 check "Ctrl-C: the transfer ends with the abort marker" \
   grep -q '4E 45 47 53 5F 4D 55 4B $' <(wire_bytes "$work/cancel.trace" '>')

@@ -8,6 +8,9 @@
 // event with WaitCommEvent would do as well on Windows, but the pending read is what behaves the
 // same on every driver and under wine.) Errors on reception (parity, framing, break, lost bytes)
 // come as flags from ClearCommError and are reported as one kReadDamaged by the next ReadQueued.
+//
+// Every call on the device goes through a table (com_device_win32.h), so that tests can put a
+// device behind it that fails the ways a real one does.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include "base/utf16_win32.h"
+#include "serial/com_device_win32.h"
 #include "serial/com_port_name.h"
 #include "serial/serial_backend.h"
 
@@ -113,7 +117,8 @@ DCB LineSettings(int baud) {
 
 class Win32SerialBackend final : public ISerialBackend {
  public:
-  Win32SerialBackend() : m_interrupt(NewEvent()) {}
+  explicit Win32SerialBackend(const ComDeviceCalls& calls)
+      : m_calls(calls), m_interrupt(NewEvent()) {}
   ~Win32SerialBackend() override {
     Close();
     CloseIfValid(m_interrupt);
@@ -127,8 +132,8 @@ class Win32SerialBackend final : public ISerialBackend {
     if (path.empty()) return {OpenError::NoSuchDevice, {}};
 
     // No sharing: the receiver's line belongs to one program.
-    HANDLE port = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE port = m_calls.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) return OpenFailure(::GetLastError());
 
     const OpenOutcome outcome = Configure(port, baud);
@@ -139,7 +144,7 @@ class Win32SerialBackend final : public ISerialBackend {
       const DWORD error = ::GetLastError();
       CloseIfValid(readDone);
       CloseIfValid(writeDone);
-      ::CloseHandle(port);
+      m_calls.closeHandle(port);
       return outcome.error != OpenError::None ? outcome
                                               : OpenOutcome{OpenError::Other, SystemMessage(error)};
     }
@@ -154,7 +159,8 @@ class Win32SerialBackend final : public ISerialBackend {
 
   void Close() override {
     // No transfer is pending here: each call completes or cancels its own before it returns.
-    CloseIfValid(m_port);
+    if (m_port != nullptr) m_calls.closeHandle(m_port);
+    m_port = nullptr;
     CloseIfValid(m_readDone);
     CloseIfValid(m_writeDone);
     m_heldByte.reset();
@@ -168,8 +174,9 @@ class Win32SerialBackend final : public ISerialBackend {
           std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
       OVERLAPPED& record = Fresh(m_writeRecord, m_writeDone);
       DWORD written = 0;
-      const Completion completion = Await(
-          record, ::WriteFile(m_port, data + done, chunk, nullptr, &record), deadline, written);
+      const Completion completion =
+          Await(record, m_calls.writeFile(m_port, data + done, chunk, nullptr, &record), deadline,
+                written);
       done += written;
       if (completion != Completion::Done || written == 0) break;  // gave up, or the line did
     }
@@ -192,7 +199,8 @@ class Win32SerialBackend final : public ISerialBackend {
       OVERLAPPED& record = Fresh(m_readRecord, m_readDone);
       DWORD read = 0;
       const Completion completion = Await(
-          record, ::ReadFile(m_port, buffer + got, static_cast<DWORD>(wanted), nullptr, &record),
+          record,
+          m_calls.readFile(m_port, buffer + got, static_cast<DWORD>(wanted), nullptr, &record),
           SerialClock::now() + std::chrono::seconds(1), read);
       got += read;
       if (completion == Completion::Failed && got == 0) return kReadFailed;
@@ -209,7 +217,7 @@ class Win32SerialBackend final : public ISerialBackend {
     std::uint8_t byte = 0;
     DWORD read = 0;
     const Completion completion =
-        Await(record, ::ReadFile(m_port, &byte, 1, nullptr, &record), deadline, read);
+        Await(record, m_calls.readFile(m_port, &byte, 1, nullptr, &record), deadline, read);
     if (read == 1) {
       m_heldByte = byte;
       return WaitOutcome::Readable;
@@ -279,12 +287,16 @@ class Win32SerialBackend final : public ISerialBackend {
           waited = Completion::Failed;
           break;
       }
-      if (waited != Completion::Done) ::CancelIoEx(m_port, &record);
+      if (waited != Completion::Done) m_calls.cancelIoEx(m_port, &record);
     }
     // Done, or cancelled just now: the driver is finished with the buffer once this returns.
-    if (!::GetOverlappedResult(m_port, &record, &count, TRUE) && waited == Completion::Done)
-      return ::GetLastError() == ERROR_OPERATION_ABORTED ? Completion::Interrupted
-                                                         : Completion::Failed;
+    if (!m_calls.getOverlappedResult(m_port, &record, &count, TRUE) && waited == Completion::Done) {
+      // Aborted by nobody here: a driver aborts what is pending when its device goes away (a
+      // pulled USB adapter). Only a stop asked for at the same moment makes it an interruption.
+      const bool interrupted = ::GetLastError() == ERROR_OPERATION_ABORTED &&
+                               ::WaitForSingleObject(m_interrupt, 0) == WAIT_OBJECT_0;
+      return interrupted ? Completion::Interrupted : Completion::Failed;
+    }
     return waited;
   }
 
@@ -292,7 +304,7 @@ class Win32SerialBackend final : public ISerialBackend {
   std::ptrdiff_t TakeStatus() {
     COMSTAT status{};
     DWORD errors = 0;
-    if (!::ClearCommError(m_port, &errors, &status)) return -1;
+    if (!m_calls.clearCommError(m_port, &errors, &status)) return -1;
     NoteLineErrors(errors);
     return static_cast<std::ptrdiff_t>(status.cbInQue);
   }
@@ -310,19 +322,19 @@ class Win32SerialBackend final : public ISerialBackend {
   bool TakeDamageReport() { return std::exchange(m_damaged, false); }
   // ---------------------------------------------------------------------------------------------
 
-  static OpenOutcome Configure(HANDLE port, int baud) {
+  OpenOutcome Configure(HANDLE port, int baud) {
     DCB current{};
     current.DCBlength = sizeof current;
-    if (::GetFileType(port) != FILE_TYPE_CHAR || !::GetCommState(port, &current))
+    if (m_calls.getFileType(port) != FILE_TYPE_CHAR || !m_calls.getCommState(port, &current))
       return {OpenError::NotASerialPort, {}};
-    if (!::SetupComm(port, kQueueSize, kQueueSize)) {
+    if (!m_calls.setupComm(port, kQueueSize, kQueueSize)) {
       // A request to the driver, which may keep its own sizes; only a broken port refuses it.
       const DWORD error = ::GetLastError();
       if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED)
         return {OpenError::Other, SystemMessage(error)};
     }
     DCB settings = LineSettings(baud);
-    if (!::SetCommState(port, &settings)) {
+    if (!m_calls.setCommState(port, &settings)) {
       const DWORD error = ::GetLastError();
       return {OpenError::Other, "the port does not accept the line settings at " +
                                     std::to_string(baud) + " baud: " + SystemMessage(error)};
@@ -331,15 +343,16 @@ class Win32SerialBackend final : public ISerialBackend {
     // them. The deadlines of the calls above bound every wait, and only bytes already queued are
     // ever read without a deadline of the caller.
     COMMTIMEOUTS timeouts{};
-    ::SetCommTimeouts(port, &timeouts);
+    m_calls.setCommTimeouts(port, &timeouts);
     // Whatever came before this open is not the receiver's answer to anything of ours. Only what
     // was received goes: bytes still on their way to the receiver are not ours to drop.
-    ::PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR);
+    m_calls.purgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR);
     DWORD errors = 0;
-    ::ClearCommError(port, &errors, nullptr);
+    m_calls.clearCommError(port, &errors, nullptr);
     return {};
   }
 
+  const ComDeviceCalls& m_calls;  // every call on the device goes through these
   HANDLE m_port = nullptr;
   HANDLE m_readDone = nullptr;
   HANDLE m_writeDone = nullptr;
@@ -352,8 +365,12 @@ class Win32SerialBackend final : public ISerialBackend {
 
 }  // namespace
 
+std::unique_ptr<ISerialBackend> MakeComBackend(const ComDeviceCalls& calls) {
+  return std::make_unique<Win32SerialBackend>(calls);
+}
+
 std::unique_ptr<ISerialBackend> MakeSystemSerialBackend() {
-  return std::make_unique<Win32SerialBackend>();
+  return MakeComBackend(SystemComDeviceCalls());
 }
 
 std::string DeviceForPortNumberOnThisPlatform(int port) {

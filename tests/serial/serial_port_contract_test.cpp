@@ -393,6 +393,9 @@ TEST_P(PortOnPty, ReadEachGivesEveryByteItsOwnBudget) {
 // before it stay in the buffer, the damaged one is gone, the bytes after it stay queued. A drain,
 // which throws away what it reads, goes on past it.
 TEST_P(PortOnPty, ADamagedByteFailsTheReadThatMeetsItAndOnlyThatByteIsLost) {
+  if (!peer.MarksDamagedBytes())
+    GTEST_SKIP()
+        << "this line tells that a byte came damaged, not which: tested beside its backend";
   peer.Send("AB");
   if (!peer.SendDamaged('C')) GTEST_SKIP() << "this kind of line cannot damage a byte";
   peer.Send("DE");
@@ -438,6 +441,9 @@ TEST_P(PortOnPty, ADamagedByteAmongBytesTakenTogetherFailsOnlyTheReadThatReaches
     if (direction == WireDirection::FromReceiver)
       traced.append(reinterpret_cast<const char*>(data), count);
   });
+  if (!peer.MarksDamagedBytes())
+    GTEST_SKIP()
+        << "this line tells that a byte came damaged, not which: tested beside its backend";
   peer.Send("ABC");
   if (!peer.SendDamaged('D')) GTEST_SKIP() << "this kind of line cannot damage a byte";
   peer.Send("EF");

@@ -41,6 +41,10 @@ class LinePeer {
   // Sends one byte that reaches the port with a parity error, as a noisy line delivers it. False
   // when this kind of line cannot damage a byte.
   virtual bool SendDamaged(char byte) = 0;
+  // Whether the port learns which byte came damaged (a terminal marks it in the stream) or only
+  // that one did since it last looked (Win32's ClearCommError flags): see
+  // ISerialBackend::ReadQueued for what each means for the reads.
+  virtual bool MarksDamagedBytes() const { return true; }
   // Without a responder: what the port sent, until count bytes came or the time-out passed.
   virtual std::string Take(std::size_t count, std::chrono::milliseconds timeout) = 0;
   // From now on answers each received byte; Stop() (or the destructor) ends it.

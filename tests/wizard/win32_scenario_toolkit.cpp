@@ -195,9 +195,10 @@ class CScenarioPorts final : public IPortCatalog {
     return names;
   }
   std::string PortOf(int index) override {
-    if (index >= 0 && index < static_cast<int>(m_First.size()))
-      return m_First[static_cast<std::size_t>(index)].device;
-    return index == static_cast<int>(m_First.size()) ? std::string(text::kSimulatedReceiver) : "";
+    const std::vector<std::string> names = Names();
+    return index >= 0 && index < static_cast<int>(names.size())
+               ? names[static_cast<std::size_t>(index)]
+               : std::string();
   }
   std::string DeviceFor(int index) override {
     if (index >= 0 && index < static_cast<int>(m_First.size()))
