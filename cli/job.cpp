@@ -87,6 +87,9 @@ std::string JobFileClash(const JobOptions& options, const JobSettings& settings,
                          const std::vector<PortChoice>& ports) {
   std::vector<NamedFile> files = settings.inputs;
   if (!options.tracePath.empty()) files.push_back({"the trace file", options.tracePath, true});
+  // The simulated receiver writes its flash there after each burn.
+  if (!options.simFlashPath.empty())
+    files.push_back({"the simulated receiver's flash", options.simFlashPath, true});
   if (settings.output) {
     for (const PortChoice& port : ports)
       files.push_back({"OUTPUT", settings.output(port, ports.size() > 1), true});

@@ -99,6 +99,12 @@ TEST_F(CliFilesTest, AnOutputThatIsAnotherFileOfTheCommandIsRefusedAndNothingIsT
       {"trace into a pipe",
        {"upgrade", "--port", "PORT", "--type", "allcode", "--trace", Mine().Path("pipe"), image},
        "is not a regular file"},
+      {"the simulated receiver's flash over the image",
+       {"upgrade", "--port", "sim", "--sim-flash", image, "--type", "allcode", image},
+       "the simulated receiver's flash " + image + " and IMAGE " + image + " are the same file"},
+      {"the simulated receiver's flash over the earlier dump",
+       {"dump", "--port", "sim", "--sim-flash", Mine().Path("sub/../dump.bin"), dump},
+       "are the same file"},
   };
   sim::SimReceiver receiver(Receiver());
   for (const Case& c : cases) {
