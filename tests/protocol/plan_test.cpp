@@ -105,7 +105,7 @@ TEST_F(PlanTest, TypeListPositionsNameTheBlockTheyShowWhenABlockIsHeldBack) {
   SetImage(kImage);
   // Block 2 (id 05 FA ...) is not offered: the list reads allcode, block 1, block 3, whole file.
   sheet.m_aImageBlocks[2].id = 0x05FA0002;
-  sheet.m_TypeList = {{"allcode", 0}, {"one", 1}, {"three", 3}, {"allcode + bootloader", 4}};
+  sheet.m_typeList = {{"allcode", 0}, {"one", 1}, {"three", 3}, {"allcode + bootloader", 4}};
   ASSERT_EQ(Choose(2), 1);
   EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 0, 1}));
   EXPECT_EQ(ChosenBlockIndex(sheet), 3);
