@@ -27,8 +27,8 @@ void PrintBlockTable(const CUpgradeState& sheet, std::FILE* out) {
 
 void PrintUpgradeTypes(const CUpgradeState& sheet, std::FILE* out) {
   std::fprintf(out, "type   block  name\n");
-  for (std::size_t pos = 0; pos < sheet.m_TypeList.size(); ++pos) {
-    const UpgradeTypeEntry& t = sheet.m_TypeList[pos];
+  for (std::size_t pos = 0; pos < sheet.m_typeList.size(); ++pos) {
+    const UpgradeTypeEntry& t = sheet.m_typeList[pos];
     std::fprintf(out, "%5zu  %5d  %s\n", pos, t.blockIndex, t.name.c_str());
   }
 }

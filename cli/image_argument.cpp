@@ -46,7 +46,7 @@ int ChooseUpgradeTypeArgument(CUpgradeState& sheet, const std::string& image,
                               const std::string& type) {
   CSourceSettings& page1 = sheet.m_Page1;
   page1.m_strPath = image;
-  page1.m_nType = UpgradeTypePosition(sheet.m_TypeList, type);
+  page1.m_nType = UpgradeTypePosition(sheet.m_typeList, type);
   if (page1.m_nType < 0) {
     // The command line's own message, in the form of the application's message boxes.
     sheet.View().ShowMessageBox(

@@ -26,8 +26,8 @@ std::string CSimulatedReceiver::Start(const std::string& flashPath) {
     config.keepWireInMemory = false;  // a --repeat run may go on all day
     config.flashPath = flashPath;
     if (!flashPath.empty()) config.flash = sim::LoadFlashFile(flashPath, sim::FlashSizeOf(config));
-    m_pReceiver = std::make_unique<sim::SimReceiver>(std::move(config), kLineName);
-    m_strFlashPath = flashPath;
+    m_receiver = std::make_unique<sim::SimReceiver>(std::move(config), kLineName);
+    m_flashPath = flashPath;
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -35,12 +35,12 @@ std::string CSimulatedReceiver::Start(const std::string& flashPath) {
 }
 
 bool CSimulatedReceiver::Stop() {
-  if (!m_pReceiver) return true;
-  m_pReceiver->Stop();
+  if (!m_receiver) return true;
+  m_receiver->Stop();
   // A burn saves the flash at once; a save that failed then is tried once more here.
   const bool saved =
-      m_strFlashPath.empty() || !m_pReceiver->FlashChangedSinceSave() || m_pReceiver->SaveFlash();
-  m_pReceiver.reset();
+      m_flashPath.empty() || !m_receiver->FlashChangedSinceSave() || m_receiver->SaveFlash();
+  m_receiver.reset();
   return saved;
 }
 

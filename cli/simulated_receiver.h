@@ -34,8 +34,8 @@ class CSimulatedReceiver {
   bool Stop();
 
  private:
-  std::unique_ptr<sim::SimReceiver> m_pReceiver;
-  std::string m_strFlashPath;
+  std::unique_ptr<sim::SimReceiver> m_receiver;
+  std::string m_flashPath;
 };
 
 }  // namespace stb::cli

@@ -33,7 +33,7 @@ CStation::CStation(int index, StationSettings settings, CProgressDisplay& displa
   m_steps.SetJson(m_settings.json, m_settings.port.label);
   m_sheet.m_Run.SetTiming(m_settings.timing);
   m_sheet.m_Page1.m_strPortDevice = m_settings.port.device;
-  m_sheet.m_nRetries = m_settings.retries;
+  m_sheet.m_retries = m_settings.retries;
   m_steps.SetAttempts(m_settings.retries + 1);
   // Every byte both ways: counted for the progress bars, and written to the trace if asked.
   m_sheet.m_Port.SetWireTrace(
@@ -52,7 +52,7 @@ CStation::~CStation() { m_run.EndWorker(); }
 int CStation::PrepareUpgrade(const std::string& image, const std::string& type, VerifyMode verify) {
   m_upgrade = true;
   m_steps.SetUpgrade(true);
-  m_sheet.m_Verify = verify;
+  m_sheet.m_verify = verify;
   m_image = image;
   m_type = type;
   CSourceSettings& page1 = m_sheet.m_Page1;
@@ -62,8 +62,8 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type, 
   const int applied = ChooseUpgradeTypeArgument(m_sheet, image, type);
   if (applied != kExitOk) return applied;
   const int position = page1.m_nType;
-  if (position >= 0 && position < static_cast<int>(m_sheet.m_TypeList.size()))
-    m_type = m_sheet.m_TypeList[static_cast<std::size_t>(position)].name;
+  if (position >= 0 && position < static_cast<int>(m_sheet.m_typeList.size()))
+    m_type = m_sheet.m_typeList[static_cast<std::size_t>(position)].name;
   // The chosen table came from the user's file; from now on the runs read the copy, which each
   // run's image check holds against that table.
   if (const std::string problem = m_snapshot.Take(image); !problem.empty()) {
@@ -72,7 +72,7 @@ int CStation::PrepareUpgrade(const std::string& image, const std::string& type, 
   }
   m_snapshotFresh = true;
   page1.m_strPath = m_snapshot.Path();
-  m_sheet.m_strImagePath = m_snapshot.Path();
+  m_sheet.m_imagePath = m_snapshot.Path();
   return kExitOk;
 }
 
@@ -149,8 +149,8 @@ void CStation::OnRunEnded(bool ok) {
   m_run.EndWorker();  // it is returning
   // A stop that waited for the burn: the run went on only for the receiver's sake. Whatever
   // failed on its own meanwhile (the burn itself) is still said as a failure.
-  if (m_run.StopPending() && (ok || !m_sheet.m_Failure.Noted())) {
-    if (!ok && m_upgrade && m_sheet.m_Verify != VerifyMode::None) {
+  if (m_run.StopPending() && (ok || !m_sheet.m_failure.Noted())) {
+    if (!ok && m_upgrade && m_sheet.m_verify != VerifyMode::None) {
       m_display.Message(m_index, ProgramMessageLine("stopped once the flash was written: not read "
                                                     "back; the receiver is left in its boot "
                                                     "monitor, not rebooted"));
@@ -287,7 +287,7 @@ void CStation::WriteResult() {
     result.Add("image", m_image)
         .Add("image_sha256", m_snapshot.Sha256())
         .Add("type", m_type)
-        .Add("verify", VerifyName(m_sheet.m_Verify))
+        .Add("verify", VerifyName(m_sheet.m_verify))
         .Add("receivers", m_run.ReceiversDone())
         .Add("rebooted", m_run.ReceiversDone() > 0 && m_allRebooted);
     if (m_sheet.m_nFlashSize != 0)

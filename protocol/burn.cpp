@@ -131,7 +131,7 @@ int Reboot(CUpgradeState& sheet) {
 int OnAbortTransfer(CUpgradeState& sheet) {
   if (sheet.m_Page1.m_bUpgradeMode == 0) return 1;
   CSerialPort& port = sheet.m_Port;
-  std::lock_guard abortLock(sheet.m_Page2.m_csAbort);
+  std::lock_guard abortLock(sheet.m_Page2.m_abortMutex);
   // Returns once the worker's port operation in progress has returned and makes its next one fail,
   // so the two threads never write to the line at once.
   port.Reserve();

@@ -135,7 +135,7 @@ int ConnectPhase(CUpgradeState& sheet) {
   int attempts = 0;
   for (LineCounts before = port.Counts(); !ComTest(sheet); before = port.Counts()) {
     if (run.StopRequested() || !port.IsOpen()) return 0;
-    if (++attempts == sheet.m_nHandshakeLimit) {
+    if (++attempts == sheet.m_handshakeLimit) {
       return FailWaiting(
           sheet, "the echoes of the handshake, " + std::to_string(attempts) + " attempts in a row");
     }

@@ -6,25 +6,25 @@ namespace stb {
 
 int FailWaiting(CUpgradeState& sheet, std::string_view expected) {
   const std::string came = sheet.m_Port.LastFailure();
-  sheet.m_Failure.Note(expected, came.empty() ? "nothing came" : came);
+  sheet.m_failure.Note(expected, came.empty() ? "nothing came" : came);
   return 0;
 }
 
 int FailBecause(CUpgradeState& sheet, std::string_view expected, std::string_view came) {
-  sheet.m_Failure.Note(expected, came);
+  sheet.m_failure.Note(expected, came);
   return 0;
 }
 
 int FailDecided(CUpgradeState& sheet, std::string_view expected, std::string_view came) {
-  sheet.m_Failure.Note(expected, came, CRunFailure::Cause::Decided);
+  sheet.m_failure.Note(expected, came, CRunFailure::Cause::Decided);
   return 0;
 }
 
 void NoteFileProblem(CUpgradeState& sheet, std::string_view what, std::string_view expected,
                      std::string_view problem) {
-  sheet.m_Failure.Clear();
-  sheet.m_Failure.SetPhase(what);
-  sheet.m_Failure.Note(expected, problem);
+  sheet.m_failure.Clear();
+  sheet.m_failure.SetPhase(what);
+  sheet.m_failure.Note(expected, problem);
 }
 
 }  // namespace stb

@@ -1,4 +1,4 @@
-// Notes why the running phase fails (CUpgradeState::m_Failure) and gives the protocol's failure
+// Notes why the running phase fails (CUpgradeState::m_failure) and gives the protocol's failure
 // result, 0, so that a failure path reads `return FailWaiting(sheet, "the dump's total");`.
 #pragma once
 

@@ -37,19 +37,19 @@ FileChoice ChooseImageFile(CUpgradeState& sheet, const std::string& path) {
   LoadImageBlocks(path, sheet.m_nImageBlocks, sheet.m_aImageBlocks);
   if (sheet.m_nImageBlocks == 0) {
     // The list and the choice stay as they were; the page keeps its controls. No image is loaded.
-    sheet.m_strImagePath.clear();
+    sheet.m_imagePath.clear();
     sheet.View().ShowMessageBox(BoxOwner::Page1, text::kFileFormatIllegal, text::kError,
                                 kMbIconStop);
     return FileChoice::FormatIllegal;
   }
-  sheet.m_TypeList = BuildUpgradeTypes(sheet.m_aImageBlocks, sheet.m_nImageBlocks);
-  sheet.m_strImagePath = path;
+  sheet.m_typeList = BuildUpgradeTypes(sheet.m_aImageBlocks, sheet.m_nImageBlocks);
+  sheet.m_imagePath = path;
   page.m_nType = 0;
   return FileChoice::Loaded;
 }
 
 bool PathIsChosenImage(const CUpgradeState& sheet) {
-  return !sheet.m_strImagePath.empty() && sheet.m_Page1.m_strPath == sheet.m_strImagePath;
+  return !sheet.m_imagePath.empty() && sheet.m_Page1.m_strPath == sheet.m_imagePath;
 }
 
 }  // namespace stb

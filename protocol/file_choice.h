@@ -15,7 +15,7 @@ enum class FileChoice {
   FormatIllegal,  // "File format illegal, please check it!" shown, m_nImageBlocks = 0, path kept
 };
 
-// On success the path is remembered as the image the table was loaded from (m_strImagePath).
+// On success the path is remembered as the image the table was loaded from (m_imagePath).
 FileChoice ChooseImageFile(CUpgradeState& sheet, const std::string& path);
 
 // Whether m_strPath names the image the table and the type list were loaded from. A path typed or

@@ -57,7 +57,7 @@ bool WholeImageFits(CUpgradeState& sheet) {
 int ChosenBlockIndex(const CUpgradeState& sheet) {
   const int position = sheet.m_Page1.m_nType;
   if (position < 0) return -1;
-  const auto& list = sheet.m_TypeList;
+  const auto& list = sheet.m_typeList;
   if (list.empty()) return position;
   // The last entry is "allcode + bootloader"; anything past it means the same.
   if (position >= static_cast<int>(list.size()) - 1) return sheet.m_nImageBlocks;

@@ -159,7 +159,7 @@ int CompareFlash(CUpgradeState& sheet, const std::vector<std::uint8_t>& image,
 }  // namespace
 
 int VerifyPhase(CUpgradeState& sheet) {
-  if (sheet.m_Verify == VerifyMode::None) return 1;
+  if (sheet.m_verify == VerifyMode::None) return 1;
   const std::optional<std::vector<std::uint8_t>> image = ReadWhole(sheet.m_Page1.m_strPath);
   if (!image) return Mismatch(sheet, "the image file can not be read again to compare with.");
   // Where everything went, from the plan and the receiver table as they were for the transfer.
@@ -168,7 +168,7 @@ int VerifyPhase(CUpgradeState& sheet) {
   const std::string listDifference = BlockListDifference(sheet, *image, sent);
   // The bytes decide: a list that agrees is enough for --verify=blocks, one that does not has
   // the flash read back.
-  if (sheet.m_Verify == VerifyMode::Full || !listDifference.empty()) {
+  if (sheet.m_verify == VerifyMode::Full || !listDifference.empty()) {
     if (CompareFlash(sheet, *image, ranges) != 1) return 0;
   }
   if (!listDifference.empty()) {

@@ -6,8 +6,8 @@ namespace stb {
 
 void CPhaseReport::Begin(CUpgradeState& sheet, RunPhase phase) {
   Fail();  // never two open at once: one that did not end led nowhere
-  sheet.m_Failure.Clear();
-  sheet.m_Failure.SetPhase(PhaseName(phase));
+  sheet.m_failure.Clear();
+  sheet.m_failure.SetPhase(PhaseName(phase));
   m_current.store(static_cast<int>(phase), std::memory_order_release);
   if (m_observer != nullptr) m_observer->OnPhaseStart(phase);
 }

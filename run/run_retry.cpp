@@ -43,7 +43,7 @@ void ClearTheLine(CUpgradeState& sheet) {
 }
 
 bool MayTryAgain(const CUpgradeState& sheet) {
-  return sheet.m_Failure.ByTheLine() && !sheet.m_Run.StopRequested() && sheet.m_Port.IsOpen();
+  return sheet.m_failure.ByTheLine() && !sheet.m_Run.StopRequested() && sheet.m_Port.IsOpen();
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ bool LineFailedBeforeBurn(const CUpgradeState& sheet, RunPhase phase) {
 }
 
 bool MayStartAgain(const CUpgradeState& sheet, RunPhase phase, int attempts) {
-  return attempts <= sheet.m_nRetries && LineFailedBeforeBurn(sheet, phase);
+  return attempts <= sheet.m_retries && LineFailedBeforeBurn(sheet, phase);
 }
 
 void LeaveTheLineClean(CUpgradeState& sheet) { ClearTheLine(sheet); }
@@ -64,7 +64,7 @@ void PrepareNextAttempt(CUpgradeState& sheet) {
   LeaveTheLineClean(sheet);
   sheet.m_Page2.m_bTransferring = 0;  // the failed step has sent its marker
   sheet.ReleaseRunTables();
-  sheet.m_nHandshakeLimit = kRetryHandshakes;
+  sheet.m_handshakeLimit = kRetryHandshakes;
 }
 
 int ReadVersionAgainAfterTheLine(CUpgradeState& sheet) {
@@ -72,7 +72,7 @@ int ReadVersionAgainAfterTheLine(CUpgradeState& sheet) {
     const bool last = ask == kVersionAsks;
     if (ReadVersion(sheet, /*showTransferError=*/last) == 1) return 1;
     if (last || !MayTryAgain(sheet)) return 0;
-    sheet.m_Failure.Forget();
+    sheet.m_failure.Forget();
     ClearTheLine(sheet);
   }
 }

@@ -23,7 +23,7 @@ inline constexpr int kVersionAsks = 4;
 // The line failed the run in phase, before the burn, and nobody stopped it: no stop asked for,
 // the port still open (a Cancel closes it first).
 bool LineFailedBeforeBurn(const CUpgradeState& sheet, RunPhase phase);
-// Whether such a run may be started again after attempts attempts (the state's m_nRetries).
+// Whether such a run may be started again after attempts attempts (the state's m_retries).
 bool MayStartAgain(const CUpgradeState& sheet, RunPhase phase, int attempts);
 
 // After the line failed a run before the burn: the receiver is left listening for commands, so

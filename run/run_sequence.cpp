@@ -33,8 +33,8 @@ CRunSequence::~CRunSequence() {
 void CRunSequence::BeginRun() { m_sheet.m_Page2.m_bTransferring = 0; }
 
 int CRunSequence::OnStartWorker() {
-  m_bBurnReleased = false;
-  m_bStopPending = false;
+  m_burnReleased = false;
+  m_stopPending = false;
   m_report.NewRun();
   return stb::OnStartWorker(m_sheet, &m_report);
 }
@@ -45,15 +45,15 @@ void CRunSequence::Start() {
 }
 
 void CRunSequence::ReleaseBurn() {
-  m_bBurnReleased = true;
+  m_burnReleased = true;
   SignalBurnEvent(m_sheet);
 }
 
 RebootResult CRunSequence::RebootAfterBurn() {
-  m_bBurnReleased = false;
+  m_burnReleased = false;
   RebootResult result;
   result.rebooted = Reboot(m_sheet) == 1;
-  result.receiver = ++m_nReceiversDone;
+  result.receiver = ++m_receiversDone;
   result.pause = {RunPause::Kind::NextReceiver, PauseLength(kNextReceiverPauseMs)};
   return result;
 }
@@ -93,7 +93,7 @@ int CRunSequence::OnCancelDump() { return stb::OnCancelDump(m_sheet); }
 
 void CRunSequence::EndWorker() {
   m_sheet.StopWorker();
-  m_bBurnReleased = false;
+  m_burnReleased = false;
 }
 
 // From the burn's release "burn" may go out at any moment, so the burn counts as under way from
@@ -101,9 +101,9 @@ void CRunSequence::EndWorker() {
 // a stop that merely asks waits for it; the host can not stop the receiver's writing anyway (the
 // protocol has no command for it), so one that insists only stops waiting.
 StopPoint CRunSequence::Point() const {
-  if (!m_bBurnReleased) return StopPoint::BeforeBurn;
+  if (!m_burnReleased) return StopPoint::BeforeBurn;
   if (!m_report.BurnOver()) return StopPoint::Burning;
-  if (m_sheet.m_Verify != VerifyMode::None && !m_report.EndedWell()) return StopPoint::ReadBack;
+  if (m_sheet.m_verify != VerifyMode::None && !m_report.EndedWell()) return StopPoint::ReadBack;
   return StopPoint::HandOver;
 }
 
@@ -119,14 +119,14 @@ StopTiming CRunSequence::RequestStop(StopUrgency urgency) {
     case StopPoint::HandOver:
       break;
   }
-  m_bStopPending = true;
+  m_stopPending = true;
   return StopTiming::AfterBurn;
 }
 
 std::string CRunSequence::FailureReason(std::string_view lastMessage) const {
-  std::string reason = m_sheet.m_Failure.Text();
+  std::string reason = m_sheet.m_failure.Text();
   if (reason.empty()) {
-    const std::string phase = m_sheet.m_Failure.Phase();
+    const std::string phase = m_sheet.m_failure.Phase();
     reason = (phase.empty() ? std::string("run") : phase) + ": " +
              (lastMessage.empty() ? std::string("failed") : std::string(lastMessage));
   }

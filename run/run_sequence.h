@@ -113,12 +113,12 @@ class CRunSequence {
   // over first. A stop that waits is kept: StopPending() holds until the next run, and the front
   // end ends once the burn's run is over instead of going on.
   StopTiming RequestStop(StopUrgency urgency = StopUrgency::Ask);
-  bool StopPending() const { return m_bStopPending; }
+  bool StopPending() const { return m_stopPending; }
   // Where a stop would find the run now.
   StopPoint Point() const;
 
   // Receivers upgraded and handed over for their reboot so far.
-  int ReceiversDone() const { return m_nReceiversDone; }
+  int ReceiversDone() const { return m_receiversDone; }
   // Attempts the current or last run has made (1, or more when the line failed it and it was
   // started again).
   int Attempts() const { return m_report.Attempts(); }
@@ -134,9 +134,9 @@ class CRunSequence {
   IWizardView& m_frontView;
   CPhaseReport m_report;
   CPhaseView m_phaseView;
-  bool m_bBurnReleased = false;  // from the burn's release until its run is over
-  bool m_bStopPending = false;   // a stop came while the burn's run went on
-  int m_nReceiversDone = 0;
+  bool m_burnReleased = false;  // from the burn's release until its run is over
+  bool m_stopPending = false;   // a stop came while the burn's run went on
+  int m_receiversDone = 0;
 };
 
 }  // namespace stb

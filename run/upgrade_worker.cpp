@@ -27,8 +27,8 @@ using PhasePart = int (*)(CUpgradeState&);
 
 void StartRun(CUpgradeState& sheet) {
   sheet.ReleaseRunTables();
-  sheet.m_Failure.Clear();
-  sheet.m_nHandshakeLimit = 0;  // the first attempt waits for the receiver as long as it takes
+  sheet.m_failure.Clear();
+  sheet.m_handshakeLimit = 0;  // the first attempt waits for the receiver as long as it takes
   CrcMakeTable();
 }
 
@@ -88,7 +88,7 @@ bool StartAgain(CUpgradeState& sheet, CPhaseReport& report, int attempts,
     report.Fail();
     return false;
   }
-  report.Retry(attempts + 1, sheet.m_Failure.Text());
+  report.Retry(attempts + 1, sheet.m_failure.Text());
   return true;
 }
 
@@ -112,21 +112,21 @@ int PauseBeforeBurn(CUpgradeState& sheet) { return sheet.m_Run.Pause(5) ? 1 : 0;
 // Waits until the front end shows the flash writing (page 3's activation), then burns. The wait
 // ends early when the run is stopped.
 bool RunBurn(CUpgradeState& sheet, CPhaseReport& report) {
-  if (!sheet.m_BurnEvent.Wait(sheet.m_Run)) return false;
+  if (!sheet.m_burnEvent.Wait(sheet.m_Run)) return false;
   return Step(sheet, report, RunPhase::WritingFlash, {PauseBeforeBurn, BurnPhase});
 }
 
 // The read-back, when the command line asked for one. A stop that waited for the burn's end
 // reads nothing back: the user asked to stop, and only the burn was worth waiting for.
 bool RunVerify(CUpgradeState& sheet, CPhaseReport& report) {
-  if (sheet.m_Verify == VerifyMode::None) return true;
+  if (sheet.m_verify == VerifyMode::None) return true;
   if (report.StopAfterBurn()) return false;
   return Step(sheet, report, RunPhase::Verifying, {VerifyPhase});
 }
 
 // Closes the port once an abort in progress has written its marker.
 void ClosePort(CUpgradeState& sheet) {
-  std::lock_guard abortLock(sheet.m_Page2.m_csAbort);
+  std::lock_guard abortLock(sheet.m_Page2.m_abortMutex);
   sheet.m_Port.Close();
 }
 
@@ -208,7 +208,7 @@ int OnStartWorker(CUpgradeState& sheet, CPhaseReport* report) {
   // Page 2 is entered again only when the previous worker is finishing: join it first.
   sheet.m_pWorker.reset();
   sheet.m_Run.Reset();
-  if (upgrade) sheet.m_BurnEvent.Reset();
+  if (upgrade) sheet.m_burnEvent.Reset();
   sheet.m_pWorker = std::make_unique<CWorker>([&sheet, report, upgrade] {
     if (report == nullptr) return upgrade ? UpgradeThreadProc(sheet) : DumpThreadProc(sheet);
     return upgrade ? UpgradeThreadProc(sheet, *report) : DumpThreadProc(sheet, *report);
@@ -218,6 +218,6 @@ int OnStartWorker(CUpgradeState& sheet, CPhaseReport* report) {
 
 int OnCancelDump(CUpgradeState&) { return 1; }
 
-void SignalBurnEvent(CUpgradeState& sheet) { sheet.m_BurnEvent.Set(); }
+void SignalBurnEvent(CUpgradeState& sheet) { sheet.m_burnEvent.Set(); }
 
 }  // namespace stb

@@ -15,6 +15,7 @@ packages=(
   nlohmann-json3-dev                  # the tests read the --json lines with it
   clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
   clang-format git                    # the format check of the sources
+  clang-tidy                          # the naming rule and bug-prone checks (scripts/tidy.sh)
   qt6-base-dev libgl1-mesa-dev        # the wizard
   fonts-dejavu-core fontconfig        # the wizard's font, also offscreen in tests
   xvfb xauth                          # screenshots of the wizard on a machine without a display

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, stage by stage:
-#   checks   the checks of the sources (layers, format)
+#   checks   the checks of the sources (layers, format, member names, clang-tidy)
 #   unit     the unit and end-to-end tests, the wizard's included (GCC, build/)
 #   release  the build a user makes, GCC Release, everything, warnings as errors (no tests)
 #   clang    everything built by Clang (Release, warnings as errors), with the unit tests
@@ -38,7 +38,9 @@ stage_checks() {
   bash scripts/check-layers.sh
   git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
   echo "format: every source as .clang-format says"
-  ran="2 checks passed (layers, format)"
+  bash scripts/check-names.sh
+  bash scripts/tidy.sh build-tidy
+  ran="4 checks passed (layers, format, names, tidy)"
 }
 
 stage_unit() {

@@ -11,7 +11,7 @@ CUpgradeState::~CUpgradeState() { StopWorker(); }
 
 void CUpgradeState::StopWorker() {
   m_Run.RequestStop();
-  m_BurnEvent.Interrupt();
+  m_burnEvent.Interrupt();
   m_Port.Close();
   if (m_pWorker) {
     m_pWorker->Join();

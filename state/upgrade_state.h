@@ -51,7 +51,7 @@ struct CProgressPageState {
   // Held by the abort of a transfer from before it takes the port until its marker is written,
   // and by the worker around closing the port, so a worker failing because of the abort never
   // closes the line before the marker has gone out.
-  std::mutex m_csAbort;
+  std::mutex m_abortMutex;
 };
 
 // The read-back after a burn, asked for on the command line (--verify); the wizard never asks.
@@ -77,7 +77,7 @@ struct CUpgradeState {
   int m_nImageBlocks = 0;
   std::array<ImageBlock, kMaxImageBlocks> m_aImageBlocks{};
   // The file the table was loaded from by the last successful file choice; empty when none.
-  std::string m_strImagePath;
+  std::string m_imagePath;
   std::unique_ptr<StbBlock[]> m_pStbBlocks;
   std::unique_ptr<PlanStep[]> m_pPlan;
   int m_nStbBlocks = 0;
@@ -93,20 +93,20 @@ struct CUpgradeState {
   RunControl m_Run;
   IWizardView* m_pView = nullptr;
   // Why the current or last run failed (phase, what was expected, what came).
-  CRunFailure m_Failure;
+  CRunFailure m_failure;
   // The burn event of this state's runs (auto-reset; set by the flash-writing page's activation).
   // One per state rather than per process, so that several stations can run side by side.
-  CEvent m_BurnEvent;
-  VerifyMode m_Verify = VerifyMode::None;
+  CEvent m_burnEvent;
+  VerifyMode m_verify = VerifyMode::None;
   // Times a run that the line failed before the burn is started again from the handshake (the
   // command line's --retries); 0 for the single attempt of the wizard's pages.
-  int m_nRetries = 0;
+  int m_retries = 0;
   // Failed handshake attempts after which the connect phase gives up; 0 for none, as the
   // protocol's connect loop waits for a receiver to be switched on. A run started again sets it:
   // the receiver was there a moment ago.
-  int m_nHandshakeLimit = 0;
+  int m_handshakeLimit = 0;
   // The upgrade-type list as shown, with the image block each position names.
-  std::vector<UpgradeTypeEntry> m_TypeList;
+  std::vector<UpgradeTypeEntry> m_typeList;
 
   IWizardView& View() const { return *m_pView; }
   // Releases the receiver table and the plan (each if present).

@@ -96,12 +96,12 @@ CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const s
 
 CStbflashProcess::CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
                                    const std::string& tag, std::unique_ptr<CScreen> screen)
-    : m_pScreen(std::move(screen)),
-      m_outPath(m_pScreen ? m_pScreen->Device() : folder + "/stdout-" + tag + ".txt"),
+    : m_screen(std::move(screen)),
+      m_outPath(m_screen ? m_screen->Device() : folder + "/stdout-" + tag + ".txt"),
       m_errPath(folder + "/stderr-" + tag + ".txt"),
       m_child(CommandLine(args), ChildStreams{Redirect::Null(), Redirect::ToFile(m_outPath),
                                               Redirect::ToFile(m_errPath)}) {
-  if (m_pScreen) m_pScreen->StartReading();
+  if (m_screen) m_screen->StartReading();
 }
 
 CStbflashProcess::~CStbflashProcess() {
@@ -129,7 +129,7 @@ Finished CStbflashProcess::Wait(std::chrono::seconds timeout) {
   } else if (exit->signal == 0) {
     finished.exitCode = exit->code;
   }
-  finished.out = m_pScreen ? m_pScreen->Finish() : ReadAll(m_outPath);
+  finished.out = m_screen ? m_screen->Finish() : ReadAll(m_outPath);
   finished.err = ReadAll(m_errPath);
   return finished;
 }

@@ -44,7 +44,7 @@ class CStbflashProcess {
   CStbflashProcess(const std::vector<std::string>& args, const std::string& folder,
                    const std::string& tag, std::unique_ptr<CScreen> screen);
 
-  std::unique_ptr<CScreen> m_pScreen;  // null when the output goes to a file
+  std::unique_ptr<CScreen> m_screen;  // null when the output goes to a file
   std::string m_outPath;
   std::string m_errPath;
   stb::test::ChildProcess m_child;

@@ -68,7 +68,7 @@ TEST(FileChoice, ValidImageFillsTableAndTypeList) {
   EXPECT_EQ(sheet.m_aImageBlocks[3].name, "logo");
   EXPECT_EQ(sheet.m_Page1.m_nType, 0);
   std::vector<std::pair<std::string, int>> types;
-  for (const auto& t : sheet.m_TypeList) types.emplace_back(t.name, t.blockIndex);
+  for (const auto& t : sheet.m_typeList) types.emplace_back(t.name, t.blockIndex);
   const std::vector<std::pair<std::string, int>> expected = {
       {"allcode", 0}, {"maincode", 1}, {"logo", 3}, {"allcode + bootloader", 4}};
   EXPECT_EQ(types, expected);
@@ -83,7 +83,7 @@ TEST(FileChoice, FileThatCannotBeOpenedChangesNothingButThePath) {
     Page page;
     CUpgradeState& sheet = page.sheet;
     ASSERT_EQ(ChooseImageFile(sheet, earlier), FileChoice::Loaded);
-    const auto typesBefore = sheet.m_TypeList.size();
+    const auto typesBefore = sheet.m_typeList.size();
     SetEarlierSettings(sheet);
 
     EXPECT_EQ(ChooseImageFile(sheet, path), FileChoice::OpenFailed);
@@ -95,7 +95,7 @@ TEST(FileChoice, FileThatCannotBeOpenedChangesNothingButThePath) {
     EXPECT_EQ(sheet.m_Page1.m_nType, 2);
     EXPECT_EQ(sheet.m_nImageBlocks, 4);
     EXPECT_EQ(sheet.m_aImageBlocks[1].name, "maincode");
-    EXPECT_EQ(sheet.m_TypeList.size(), typesBefore);
+    EXPECT_EQ(sheet.m_typeList.size(), typesBefore);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(FileChoice, IllegalImageKeepsPathListAndChoice) {
     Page page;
     CUpgradeState& sheet = page.sheet;
     ASSERT_EQ(ChooseImageFile(sheet, earlier), FileChoice::Loaded);
-    const auto typesBefore = sheet.m_TypeList.size();
+    const auto typesBefore = sheet.m_typeList.size();
     SetEarlierSettings(sheet);
     const std::string path = dir.Write(what + ".bin", bytes);
 
@@ -127,7 +127,7 @@ TEST(FileChoice, IllegalImageKeepsPathListAndChoice) {
     EXPECT_EQ(sheet.m_Page1.m_nBaud, 115200);  // set once the file had opened
     EXPECT_EQ(sheet.m_Page1.m_nMaxImage, 0x200000);
     EXPECT_EQ(sheet.m_Page1.m_nType, 2);
-    EXPECT_EQ(sheet.m_TypeList.size(), typesBefore);
+    EXPECT_EQ(sheet.m_typeList.size(), typesBefore);
     EXPECT_EQ(sheet.m_aImageBlocks[1].name, "maincode");  // the earlier table stays
     EXPECT_FALSE(sheet.m_Page1.m_File.IsOpen());
   }

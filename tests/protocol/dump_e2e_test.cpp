@@ -94,7 +94,7 @@ TEST(Dump, AnyTotalUpToTheLargestFlashIsDumped) {
     sim::SimConfig config = Receiver();
     config.faults.dumpTotal = total;
     SimBench bench(config, kQuick);
-    ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_Failure.Text();
+    ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_failure.Text();
     const Bytes flash = bench.receiver.Flash();
     EXPECT_EQ(SimBench::ReadFile(bench.Path("dump.bin")),
               Bytes(flash.begin(), flash.begin() + total));

@@ -21,13 +21,13 @@ class DumpLedgerTest : public testing::Test {
   // Feeds (address, content) pairs; returns the verdicts.
   std::vector<V> Feed(std::uint32_t total,
                       const std::vector<std::pair<std::uint32_t, Bytes>>& blocks) {
-    ledger.Start(total);
+    m_ledger.Start(total);
     std::vector<V> verdicts;
-    for (const auto& [address, data] : blocks) verdicts.push_back(ledger.Judge(address, data));
+    for (const auto& [address, data] : blocks) verdicts.push_back(m_ledger.Judge(address, data));
     return verdicts;
   }
-  Bytes Image() const { return Bytes(ledger.Image().begin(), ledger.Image().end()); }
-  CDumpLedger ledger;
+  Bytes Image() const { return Bytes(m_ledger.Image().begin(), m_ledger.Image().end()); }
+  CDumpLedger m_ledger;
 };
 
 TEST(DumpTotal, AnythingUpToTheLargestFlash) {
@@ -45,7 +45,7 @@ TEST_F(DumpLedgerTest, ADumpIsCompleteWithEveryByteBelowTheTotalInWhateverOrder)
   const std::uint32_t total = 3 * 1024 + 100;
   EXPECT_EQ(Feed(total, {{3, Fill(3, 100)}, {2, Fill(0xFF)}, {1, Fill(0xFF)}, {0, Fill(0)}}),
             (std::vector<V>(4, V::Store)));
-  EXPECT_TRUE(ledger.Complete());
+  EXPECT_TRUE(m_ledger.Complete());
   Bytes expected = Fill(0);
   for (const Bytes& part : {Fill(0xFF), Fill(0xFF), Fill(3, 100)})
     expected.insert(expected.end(), part.begin(), part.end());
@@ -55,11 +55,11 @@ TEST_F(DumpLedgerTest, ADumpIsCompleteWithEveryByteBelowTheTotalInWhateverOrder)
   // kilobyte to come again.
   EXPECT_EQ(Feed(4 * 1024, {{0, Fill(0)}, {3, Fill(0xFF)}, {1, Fill(0xFF)}, {2, Fill(2)}}),
             (std::vector<V>(4, V::Store)));
-  EXPECT_TRUE(ledger.Complete());
+  EXPECT_TRUE(m_ledger.Complete());
 
-  ledger.Start(0);
-  EXPECT_TRUE(ledger.Complete()) << "a total of 0 holds nothing and is complete at once";
-  EXPECT_TRUE(ledger.Image().empty());
+  m_ledger.Start(0);
+  EXPECT_TRUE(m_ledger.Complete()) << "a total of 0 holds nothing and is complete at once";
+  EXPECT_TRUE(m_ledger.Image().empty());
 }
 
 TEST_F(DumpLedgerTest, ABlockOutsideTheTotalIsRejected) {
@@ -69,68 +69,68 @@ TEST_F(DumpLedgerTest, ABlockOutsideTheTotalIsRejected) {
                                  {0, Fill(0)},
                                  {1, Fill(1)}}),
             (std::vector<V>{V::Reject, V::Store, V::Reject, V::Store, V::Store}));
-  EXPECT_TRUE(ledger.Complete());
+  EXPECT_TRUE(m_ledger.Complete());
 }
 
 TEST_F(DumpLedgerTest, AKilobyteThatComesAgainMustBringTheSameBytes) {
   EXPECT_EQ(Feed(2 * 1024, {{0, Fill(0)}, {0, Fill(0)}, {1, Fill(1)}}),
             (std::vector<V>{V::Store, V::Again, V::Store}));
-  EXPECT_TRUE(ledger.Complete());
+  EXPECT_TRUE(m_ledger.Complete());
 
   EXPECT_EQ(Feed(4 * 1024, {{0, Fill(0)}, {1, Fill(1)}, {0, Fill(7)}}),
             (std::vector<V>{V::Store, V::Store, V::Conflict}));
-  EXPECT_EQ(ledger.ConflictKilobyte(), 0u);
+  EXPECT_EQ(m_ledger.ConflictKilobyte(), 0u);
 
   // A shorter block first: a longer one must agree where they overlap, and brings the rest.
   Bytes longer = Fill(5);
   EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}, {0, longer}, {0, Fill(5, 50)}}),
             (std::vector<V>{V::Store, V::Store, V::Again}));
-  EXPECT_TRUE(ledger.Complete());
+  EXPECT_TRUE(m_ledger.Complete());
   longer[10] = 6;
   EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}, {0, longer}}), (std::vector<V>{V::Store, V::Conflict}));
   EXPECT_EQ(Feed(1024, {{0, Fill(5, 100)}}), (std::vector<V>{V::Store}));
-  EXPECT_FALSE(ledger.Complete()) << "the kilobyte is not whole yet";
+  EXPECT_FALSE(m_ledger.Complete()) << "the kilobyte is not whole yet";
 }
 
 TEST_F(DumpLedgerTest, ADumpWithoutProgressStallsAtLimitsALegalReceiverNeverReaches) {
-  ledger.Start(4 * 1024);
-  for (int i = 1; i < kMaxRejectionsInARow; ++i) ledger.Rejected();
-  EXPECT_EQ(ledger.Stalled(), DumpStall::None);
-  ledger.Judge(0, Fill(0));  // an accepted block: the count starts again
-  for (int i = 1; i < kMaxRejectionsInARow; ++i) ledger.Rejected();
-  EXPECT_EQ(ledger.Stalled(), DumpStall::None);
-  ledger.Rejected();
-  EXPECT_EQ(ledger.Stalled(), DumpStall::Rejections);
-  EXPECT_EQ(ledger.RejectionsInARow(), kMaxRejectionsInARow);
+  m_ledger.Start(4 * 1024);
+  for (int i = 1; i < kMaxRejectionsInARow; ++i) m_ledger.Rejected();
+  EXPECT_EQ(m_ledger.Stalled(), DumpStall::None);
+  m_ledger.Judge(0, Fill(0));  // an accepted block: the count starts again
+  for (int i = 1; i < kMaxRejectionsInARow; ++i) m_ledger.Rejected();
+  EXPECT_EQ(m_ledger.Stalled(), DumpStall::None);
+  m_ledger.Rejected();
+  EXPECT_EQ(m_ledger.Stalled(), DumpStall::Rejections);
+  EXPECT_EQ(m_ledger.RejectionsInARow(), kMaxRejectionsInARow);
 
   // Accepted blocks that bring nothing new: twice the dump's blocks, and never fewer than twice
   // the rejections in a row.
   for (const std::uint32_t kilobytes : {4u, 100u}) {
     SCOPED_TRACE(kilobytes);
-    ledger.Start(kilobytes * 1024);
+    m_ledger.Start(kilobytes * 1024);
     const int limit = std::max(2 * static_cast<int>(kilobytes), 2 * kMaxRejectionsInARow);
-    EXPECT_EQ(ledger.NoProgressLimit(), limit);
-    ledger.Judge(0, Fill(0));
-    for (int i = 1; i < limit; ++i) ledger.Judge(0, Fill(0));
-    EXPECT_EQ(ledger.Stalled(), DumpStall::None);
-    ledger.Judge(0, Fill(0));
-    EXPECT_EQ(ledger.Stalled(), DumpStall::NoNewBytes);
+    EXPECT_EQ(m_ledger.NoProgressLimit(), limit);
+    m_ledger.Judge(0, Fill(0));
+    for (int i = 1; i < limit; ++i) m_ledger.Judge(0, Fill(0));
+    EXPECT_EQ(m_ledger.Stalled(), DumpStall::None);
+    m_ledger.Judge(0, Fill(0));
+    EXPECT_EQ(m_ledger.Stalled(), DumpStall::NoNewBytes);
   }
 
   // However they mix, no dump asks for more blocks than its ceiling.
-  ledger.Start(2 * 1024);
+  m_ledger.Start(2 * 1024);
   std::uint64_t asked = 0;
-  while (ledger.Stalled() == DumpStall::None) {
+  while (m_ledger.Stalled() == DumpStall::None) {
     if (asked % 8 == 0)
-      ledger.Judge(0,
-                   Fill(0, 12 + static_cast<std::size_t>(asked / 8)));  // a little more each time
+      m_ledger.Judge(0,
+                     Fill(0, 12 + static_cast<std::size_t>(asked / 8)));  // a little more each time
     else
-      ledger.Rejected();
+      m_ledger.Rejected();
     ++asked;
   }
-  EXPECT_EQ(ledger.Stalled(), DumpStall::Ceiling);
-  EXPECT_EQ(asked, ledger.RequestCeiling());
-  EXPECT_EQ(ledger.RequestCeiling(), std::uint64_t{kMaxRejectionsInARow} * 2 + 32);
+  EXPECT_EQ(m_ledger.Stalled(), DumpStall::Ceiling);
+  EXPECT_EQ(asked, m_ledger.RequestCeiling());
+  EXPECT_EQ(m_ledger.RequestCeiling(), std::uint64_t{kMaxRejectionsInARow} * 2 + 32);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(DumpIntegrity, ADamagedAddressNeverEndsInAFileThatIsNotTheFlash) {
     SCOPED_TRACE(c.what);
     SimBench bench(DumpReceiver(AddressFlip(c.block, c.bit, c.parityError)));
     WriteEarlierFile(bench.Path("dump.bin"));
-    EXPECT_EQ(bench.Dump(), c.result) << bench.sheet.m_Failure.Text();
+    EXPECT_EQ(bench.Dump(), c.result) << bench.sheet.m_failure.Text();
     const Bytes file = SimBench::ReadFile(bench.Path("dump.bin"));
     const auto boxes = bench.view.Boxes();
     if (c.result == 1) {
@@ -83,8 +83,8 @@ TEST(DumpIntegrity, ADamagedAddressNeverEndsInAFileThatIsNotTheFlash) {
     EXPECT_EQ(boxes[0].text, c.message);
     EXPECT_EQ(boxes[0].caption, text::kError);
     EXPECT_EQ(
-        bench.sheet.m_Failure.Text().rfind("unloading: expected kilobyte 1 with the bytes", 0), 0u)
-        << bench.sheet.m_Failure.Text();
+        bench.sheet.m_failure.Text().rfind("unloading: expected kilobyte 1 with the bytes", 0), 0u)
+        << bench.sheet.m_failure.Text();
   }
 }
 
@@ -95,7 +95,7 @@ TEST(DumpIntegrity, DamagedBytesOnANoisyLineOnlyCostResends) {
   config.faults.noise = {0.0003, 0.0, sim::NoiseDirection::FromReceiver, /*flipsShow=*/true};
   config.seed = 5;
   SimBench bench(config);
-  ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_Failure.Text();
+  ASSERT_EQ(bench.Dump(), 1) << bench.sheet.m_failure.Text();
   EXPECT_EQ(SimBench::ReadFile(bench.Path("dump.bin")), bench.receiver.Flash());
   EXPECT_GT(bench.sheet.m_Port.Counts().damaged, 0u);
   const auto events = bench.MonitorEvents();
@@ -138,7 +138,7 @@ TEST(DumpIntegrity, ADamagedTotalFailsAndKeepsTheEarlierFile) {
     if (!c.box.empty()) {
       EXPECT_EQ(boxes[0].text, c.box);
     }
-    EXPECT_EQ(bench.sheet.m_Failure.Text().rfind(c.reason, 0), 0u) << bench.sheet.m_Failure.Text();
+    EXPECT_EQ(bench.sheet.m_failure.Text().rfind(c.reason, 0), 0u) << bench.sheet.m_failure.Text();
     const Bytes host = bench.HostBytes();
     EXPECT_EQ(std::count(host.begin(), host.end(), 'H') > 0, c.blocksAsked);
   }
@@ -155,7 +155,7 @@ TEST(DumpIntegrity, ADumpWithoutProgressEndsWithAMessage) {
   const auto boxes = bench.view.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, text::kDumpNoProgress);
-  EXPECT_EQ(bench.sheet.m_Failure.Text(),
+  EXPECT_EQ(bench.sheet.m_failure.Text(),
             "unloading: expected new bytes of the flash, but kilobyte 2 (as its address came) "
             "rejected " +
                 std::to_string(kMaxRejectionsInARow) + " times in a row");
@@ -206,7 +206,7 @@ TEST(BurnIntegrity, ADamagedReportNeverEndsAsASuccess) {
     EXPECT_TRUE(bench.view.Visible(kIdcBurnFailed));
     EXPECT_FALSE(bench.view.Visible(kIdcBurnSucceeded));
     EXPECT_NE(bench.view.Posts().back().second, static_cast<unsigned>(WM_BURN_DONE));
-    EXPECT_EQ(bench.sheet.m_Failure.Text().rfind(c.reason, 0), 0u) << bench.sheet.m_Failure.Text();
+    EXPECT_EQ(bench.sheet.m_failure.Text().rfind(c.reason, 0), 0u) << bench.sheet.m_failure.Text();
   }
 }
 
@@ -227,7 +227,7 @@ TEST(LineIntegrity, ALineOnWhichEveryByteIsDamagedEndsTheRunWithOneMessage) {
   const auto boxes = bench.view.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, text::kLineSettingsWrong);
-  EXPECT_EQ(bench.sheet.m_Failure.Text(),
+  EXPECT_EQ(bench.sheet.m_failure.Text(),
             "port check: expected the echoes of the handshake, but only bytes with parity or "
             "framing errors came, 8 attempts in a row");
   EXPECT_FALSE(bench.view.Visible(kIdcPortCheckDone));

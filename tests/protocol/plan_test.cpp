@@ -39,45 +39,45 @@ const std::vector<Block> kReceiver = {{0x01FE0000, 0x60, 0x80},
 class PlanTest : public testing::Test {
  protected:
   PlanTest() {
-    sheet.m_pView = &view;
-    sheet.m_Run.SetTiming({std::chrono::microseconds(1), 1000});
-    sheet.m_Page1.m_strPath = "image.bin";
-    sheet.m_nFlashSize = 0x200000;
+    m_sheet.m_pView = &m_view;
+    m_sheet.m_Run.SetTiming({std::chrono::microseconds(1), 1000});
+    m_sheet.m_Page1.m_strPath = "image.bin";
+    m_sheet.m_nFlashSize = 0x200000;
   }
 
   void SetImage(const std::vector<Block>& blocks) {
-    sheet.m_nImageBlocks = static_cast<int>(blocks.size());
+    m_sheet.m_nImageBlocks = static_cast<int>(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      ImageBlock& e = sheet.m_aImageBlocks[i];
+      ImageBlock& e = m_sheet.m_aImageBlocks[i];
       e.id = blocks[i].id, e.length = blocks[i].length, e.next = blocks[i].next;
     }
   }
   void SetReceiver(const std::vector<Block>& blocks) {
-    sheet.m_nStbBlocks = static_cast<int>(blocks.size());
-    sheet.m_pStbBlocks = std::make_unique<StbBlock[]>(blocks.size());
+    m_sheet.m_nStbBlocks = static_cast<int>(blocks.size());
+    m_sheet.m_pStbBlocks = std::make_unique<StbBlock[]>(blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      StbBlock& b = sheet.m_pStbBlocks[i];
+      StbBlock& b = m_sheet.m_pStbBlocks[i];
       b.id = blocks[i].id, b.length = blocks[i].length, b.next = blocks[i].next;
     }
   }
   // Chooses a type position the way page 1's Next does.
   int Choose(int position) {
-    sheet.m_Page1.m_nType = position;
-    return ApplyUpgradeType(sheet);
+    m_sheet.m_Page1.m_nType = position;
+    return ApplyUpgradeType(m_sheet);
   }
   std::vector<PlanStep> Plan() const {
-    if (!sheet.m_pPlan) return {};
-    return {sheet.m_pPlan.get(), sheet.m_pPlan.get() + sheet.m_nPlanSteps};
+    if (!m_sheet.m_pPlan) return {};
+    return {m_sheet.m_pPlan.get(), m_sheet.m_pPlan.get() + m_sheet.m_nPlanSteps};
   }
   std::vector<int> Selected() const {
     std::vector<int> marks;
-    for (int i = 0; i < sheet.m_nImageBlocks; ++i)
-      marks.push_back(sheet.m_aImageBlocks[i].selected);
+    for (int i = 0; i < m_sheet.m_nImageBlocks; ++i)
+      marks.push_back(m_sheet.m_aImageBlocks[i].selected);
     return marks;
   }
 
-  test::RecordingView view;
-  CUpgradeState sheet;
+  test::RecordingView m_view;
+  CUpgradeState m_sheet;
 };
 
 TEST_F(PlanTest, UpgradeTypeBecomesBlockMarksOrTheWholeFile) {
@@ -96,21 +96,21 @@ TEST_F(PlanTest, UpgradeTypeBecomesBlockMarksOrTheWholeFile) {
   for (const Case& c : cases) {
     ASSERT_EQ(Choose(c.position), 1) << c.position;
     EXPECT_EQ(Selected(), c.marks) << c.position;
-    EXPECT_EQ(sheet.m_bWholeImage, c.whole) << c.position;
+    EXPECT_EQ(m_sheet.m_bWholeImage, c.whole) << c.position;
   }
-  EXPECT_TRUE(view.Boxes().empty());
+  EXPECT_TRUE(m_view.Boxes().empty());
 }
 
 TEST_F(PlanTest, TypeListPositionsNameTheBlockTheyShowWhenABlockIsHeldBack) {
   SetImage(kImage);
   // Block 2 (id 05 FA ...) is not offered: the list reads allcode, block 1, block 3, whole file.
-  sheet.m_aImageBlocks[2].id = 0x05FA0002;
-  sheet.m_TypeList = {{"allcode", 0}, {"one", 1}, {"three", 3}, {"allcode + bootloader", 4}};
+  m_sheet.m_aImageBlocks[2].id = 0x05FA0002;
+  m_sheet.m_typeList = {{"allcode", 0}, {"one", 1}, {"three", 3}, {"allcode + bootloader", 4}};
   ASSERT_EQ(Choose(2), 1);
   EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 0, 1}));
-  EXPECT_EQ(ChosenBlockIndex(sheet), 3);
+  EXPECT_EQ(ChosenBlockIndex(m_sheet), 3);
   ASSERT_EQ(Choose(3), 1);
-  EXPECT_EQ(sheet.m_bWholeImage, 1);
+  EXPECT_EQ(m_sheet.m_bWholeImage, 1);
   EXPECT_EQ(Selected(), (std::vector<int>{0, 0, 0, 0}));
 }
 
@@ -128,11 +128,11 @@ TEST_F(PlanTest, NextIsRefusedWithoutPathTypeOrBlocks) {
   };
   for (const Case& c : cases) {
     SetImage(kImage);
-    sheet.m_nImageBlocks = c.blocks;
-    sheet.m_Page1.m_strPath = c.path;
-    const std::size_t before = view.Boxes().size();
+    m_sheet.m_nImageBlocks = c.blocks;
+    m_sheet.m_Page1.m_strPath = c.path;
+    const std::size_t before = m_view.Boxes().size();
     EXPECT_EQ(Choose(c.position), 0);
-    const auto boxes = view.Boxes();
+    const auto boxes = m_view.Boxes();
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(boxes.back().text, c.warning);
     EXPECT_EQ(boxes.back().caption, text::kWarning);
@@ -220,15 +220,15 @@ TEST_F(PlanTest, PlansFromImageAndReceiverLists) {
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t before = view.Boxes().size();
-    sheet.ReleaseRunTables();
+    const std::size_t before = m_view.Boxes().size();
+    m_sheet.ReleaseRunTables();
     SetImage(c.image);
     SetReceiver(c.receiver);
     ASSERT_EQ(Choose(c.position), 1);
-    if (c.answer) view.QueueAnswer(*c.answer);
-    EXPECT_EQ(BuildPlan(sheet), c.result);
+    if (c.answer) m_view.QueueAnswer(*c.answer);
+    EXPECT_EQ(BuildPlan(m_sheet), c.result);
     EXPECT_EQ(Plan(), c.steps);
-    const auto boxes = view.Boxes();
+    const auto boxes = m_view.Boxes();
     if (c.box.empty()) {
       EXPECT_EQ(boxes.size(), before);
       continue;
@@ -255,17 +255,17 @@ TEST_F(PlanTest, TotalsCountNextOrTheLastBlocksOwnSizeAndMustFitTheFlash) {
   const std::uint32_t flashBytes = 0x80 + 0x1000 + 0x800 + 0x210;
   const std::uint32_t sentOrKept = (0x2F80 + 16) + (0x0E00 + 16) + (0x0700 + 16) + (0x0200 + 16);
 
-  sheet.m_nFlashSize = flashBytes;
-  EXPECT_EQ(BuildPlan(sheet), 1);
-  EXPECT_EQ(sheet.m_nBytesTotal, flashBytes);
-  EXPECT_EQ(sheet.m_nTransferTotal, sentOrKept);
+  m_sheet.m_nFlashSize = flashBytes;
+  EXPECT_EQ(BuildPlan(m_sheet), 1);
+  EXPECT_EQ(m_sheet.m_nBytesTotal, flashBytes);
+  EXPECT_EQ(m_sheet.m_nTransferTotal, sentOrKept);
 
-  sheet.ReleaseRunTables();
+  m_sheet.ReleaseRunTables();
   SetReceiver(kReceiver);
-  sheet.m_nFlashSize = flashBytes - 1;
-  EXPECT_EQ(BuildPlan(sheet), 0);
-  EXPECT_TRUE(sheet.m_pPlan) << "a plan that does not fit stays allocated until the run ends";
-  EXPECT_TRUE(view.Boxes().empty()) << "too big for the flash has no message of its own";
+  m_sheet.m_nFlashSize = flashBytes - 1;
+  EXPECT_EQ(BuildPlan(m_sheet), 0);
+  EXPECT_TRUE(m_sheet.m_pPlan) << "a plan that does not fit stays allocated until the run ends";
+  EXPECT_TRUE(m_view.Boxes().empty()) << "too big for the flash has no message of its own";
 }
 
 TEST_F(PlanTest, TotalsThatDoNotFit32BitsFailAsTooLargeForTheFlash) {
@@ -292,25 +292,25 @@ TEST_F(PlanTest, TotalsThatDoNotFit32BitsFailAsTooLargeForTheFlash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sheet.ReleaseRunTables();
+    m_sheet.ReleaseRunTables();
     SetImage(c.image);
     SetReceiver(c.receiver);
     ASSERT_EQ(Choose(c.position), 1);
-    view.QueueAnswer(kIdYes);
-    sheet.m_nFlashSize = 0xFFFFFFFFu;
-    EXPECT_EQ(BuildPlan(sheet), 0);
-    EXPECT_EQ(sheet.m_nBytesTotal, 0u);
-    EXPECT_EQ(sheet.m_nTransferTotal, 0u);
+    m_view.QueueAnswer(kIdYes);
+    m_sheet.m_nFlashSize = 0xFFFFFFFFu;
+    EXPECT_EQ(BuildPlan(m_sheet), 0);
+    EXPECT_EQ(m_sheet.m_nBytesTotal, 0u);
+    EXPECT_EQ(m_sheet.m_nTransferTotal, 0u);
   }
 }
 
 TEST_F(PlanTest, AnImageWithoutBlocksNeverReachesAPlan) {
   SetReceiver(kReceiver);
-  sheet.m_nImageBlocks = 0;
-  sheet.m_nBytesTotal = 77;
-  EXPECT_EQ(BuildPlan(sheet), 0);
-  EXPECT_FALSE(sheet.m_pPlan);
-  EXPECT_EQ(sheet.m_nBytesTotal, 0u);
+  m_sheet.m_nImageBlocks = 0;
+  m_sheet.m_nBytesTotal = 77;
+  EXPECT_EQ(BuildPlan(m_sheet), 0);
+  EXPECT_FALSE(m_sheet.m_pPlan);
+  EXPECT_EQ(m_sheet.m_nBytesTotal, 0u);
 }
 
 TEST_F(PlanTest, CompareLooksAtIdsThenNextsAfterTheFirstBlock) {
@@ -331,7 +331,7 @@ TEST_F(PlanTest, CompareLooksAtIdsThenNextsAfterTheFirstBlock) {
     receiver[static_cast<std::size_t>(c.block)].id = c.id;
     receiver[static_cast<std::size_t>(c.block)].next = c.next;
     SetReceiver(receiver);
-    EXPECT_EQ(CompareBlocks(sheet), c.expected) << c.block;
+    EXPECT_EQ(CompareBlocks(m_sheet), c.expected) << c.block;
   }
 }
 
@@ -351,15 +351,15 @@ TEST_F(PlanTest, DestroyedSlaveDataAcceptsOnlyAllcodeOrTheWholeFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slave " << c.slave << " position " << c.position);
     test::RecordingView caseView;
-    sheet.m_pView = &caseView;
-    sheet.ReleaseRunTables();
+    m_sheet.m_pView = &caseView;
+    m_sheet.ReleaseRunTables();
     SetImage(kImage);
     SetReceiver(kReceiver);
-    sheet.m_bSlaveDestroyed = c.slave;
+    m_sheet.m_bSlaveDestroyed = c.slave;
     ASSERT_EQ(Choose(c.position), 1);
 
-    EXPECT_EQ(DecidePlan(sheet), c.result);
-    EXPECT_EQ(static_cast<bool>(sheet.m_pPlan), c.planned);
+    EXPECT_EQ(DecidePlan(m_sheet), c.result);
+    EXPECT_EQ(static_cast<bool>(m_sheet.m_pPlan), c.planned);
     EXPECT_EQ(caseView.Visible(kIdcInfoCheckDone), c.result == 1);
     const auto boxes = caseView.Boxes();
     if (c.result == 1) {

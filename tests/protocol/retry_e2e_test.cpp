@@ -61,9 +61,9 @@ TEST(Retry, ALostFrameAnswerNeverBringsTheFrameAgainIntoItsTransfer) {
     config.faults.flip = c.lost;
     SimBench bench(config, kShortWaits);
     bench.LoadImage(SampleImage(7));
-    const int type = c.wholeFile ? static_cast<int>(bench.sheet.m_TypeList.size()) - 1 : 0;
+    const int type = c.wholeFile ? static_cast<int>(bench.sheet.m_typeList.size()) - 1 : 0;
     ASSERT_EQ(bench.ChooseType(type), 1);
-    bench.sheet.m_nRetries = 3;
+    bench.sheet.m_retries = 3;
     bench.Upgrade();
 
     const std::vector<std::string> events = bench.MonitorEvents();

@@ -91,7 +91,7 @@ TEST(RunSequence, TheObserverHearsEachPhaseAndTheFrontEndRebootsTheReceiver) {
     bench.view.releaseBurn = false;  // the sequence releases it
     bench.LoadImage(SampleImage(7));
     ASSERT_EQ(bench.ChooseType(0), 1);
-    bench.sheet.m_Verify = VerifyMode::Full;
+    bench.sheet.m_verify = VerifyMode::Full;
     RecordingObserver observer;
     CRunSequence run(bench.sheet, bench.view, &observer);
 
@@ -275,7 +275,7 @@ TEST(RunSequence, AStopWaitsOnlyForTheReceiverWriting) {
     bench.view.releaseBurn = false;
     bench.LoadImage(SampleImage(7));
     ASSERT_EQ(bench.ChooseType(0), 1);
-    bench.sheet.m_Verify = VerifyMode::Full;
+    bench.sheet.m_verify = VerifyMode::Full;
     RecordingObserver observer;
     CRunSequence run(bench.sheet, bench.view, &observer);
     run.Start();

@@ -20,47 +20,47 @@ namespace {
 class CQtScenarioToolkit final : public IScenarioToolkit {
  public:
   explicit CQtScenarioToolkit(const ScenarioOptions& options)
-      : m_MachinePortList(options.portsFirst),
-        m_MachinePorts([this] { return m_MachinePortList; }),
-        m_Ports(m_MachinePorts, options.receiver),
-        m_Driver(m_FrontEnd.Window()) {
-    m_FrontEnd.SetApplicationTitle(kAppTitle);
-    m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), m_Ports, options.timing);
-    m_FrontEnd.Attach(m_pSheet.get());
-    m_pSheet->Open();
+      : m_machinePortList(options.portsFirst),
+        m_machinePorts([this] { return m_machinePortList; }),
+        m_ports(m_machinePorts, options.receiver),
+        m_driver(m_frontEnd.Window()) {
+    m_frontEnd.SetApplicationTitle(kAppTitle);
+    m_sheet = std::make_unique<CMyPropertySheet>(m_frontEnd.View(), m_ports, options.timing);
+    m_frontEnd.Attach(m_sheet.get());
+    m_sheet->Open();
     // Shown and active, as a window the user works in: the keyboard goes to it.
-    CSheetWindow& window = m_FrontEnd.Window();
+    CSheetWindow& window = m_frontEnd.Window();
     window.show();
     window.activateWindow();
     WaitUntil([&] { return window.isActiveWindow(); }, std::chrono::seconds(5));
   }
   ~CQtScenarioToolkit() override {
-    m_FrontEnd.Attach(nullptr);
-    m_pSheet.reset();  // stops a worker still running
+    m_frontEnd.Attach(nullptr);
+    m_sheet.reset();  // stops a worker still running
   }
 
-  IWizardDriver& Driver() override { return m_Driver; }
-  CSheetWindow& Window() { return m_FrontEnd.Window(); }
-  CMyPropertySheet& Sheet() override { return *m_pSheet; }
+  IWizardDriver& Driver() override { return m_driver; }
+  CSheetWindow& Window() { return m_frontEnd.Window(); }
+  CMyPropertySheet& Sheet() override { return *m_sheet; }
   IScenarioReceiver* Receiver() override {
-    if (!m_pReceiver && m_Ports.Simulator() != nullptr)
-      m_pReceiver = InProgramReceiver(*m_Ports.Simulator());
-    return m_pReceiver.get();
+    if (!m_receiver && m_ports.Simulator() != nullptr)
+      m_receiver = InProgramReceiver(*m_ports.Simulator());
+    return m_receiver.get();
   }
   void SetMachinePorts(std::vector<SerialPortEntry> ports) override {
-    m_MachinePortList = std::move(ports);
+    m_machinePortList = std::move(ports);
   }
   // As the front end's own watch of the machine's devices tells it.
-  void AnnouncePortChange() override { m_FrontEnd.PortsMayHaveChanged(); }
+  void AnnouncePortChange() override { m_frontEnd.PortsMayHaveChanged(); }
 
  private:
-  std::vector<SerialPortEntry> m_MachinePortList;
-  CDevicePortCatalog m_MachinePorts;
-  CSimulatedPortCatalog m_Ports;
-  CQtFrontEnd m_FrontEnd;
-  CQtWizardDriver m_Driver;
-  std::unique_ptr<CMyPropertySheet> m_pSheet;
-  std::unique_ptr<IScenarioReceiver> m_pReceiver;
+  std::vector<SerialPortEntry> m_machinePortList;
+  CDevicePortCatalog m_machinePorts;
+  CSimulatedPortCatalog m_ports;
+  CQtFrontEnd m_frontEnd;
+  CQtWizardDriver m_driver;
+  std::unique_ptr<CMyPropertySheet> m_sheet;
+  std::unique_ptr<IScenarioReceiver> m_receiver;
 };
 
 }  // namespace

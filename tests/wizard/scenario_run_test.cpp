@@ -51,54 +51,54 @@ void ExpectButtons(ScenarioWizard& wizard, Buttons expected) {
 class FlashPageWatch {
  public:
   explicit FlashPageWatch(ScenarioWizard& wizard)
-      : m_Wizard(wizard),
-        m_pWatch(wizard.Driver().Watch(
+      : m_wizard(wizard),
+        m_watch(wizard.Driver().Watch(
             [this] {
               Look();
               return false;
             },
             [] {})) {}
 
-  int Successes() const { return m_nSuccesses; }
-  const std::vector<std::string>& Problems() const { return m_Problems; }
+  int Successes() const { return m_successes; }
+  const std::vector<std::string>& Problems() const { return m_problems; }
 
  private:
   void Look() {
-    if (m_Wizard.Page() != 2) {
-      m_bCounted = false;
+    if (m_wizard.Page() != 2) {
+      m_counted = false;
       return;
     }
-    if (!m_Wizard.Shown(kIdcBurnSucceeded)) {
+    if (!m_wizard.Shown(kIdcBurnSucceeded)) {
       // The burn runs: no button, the notice on view.
-      if (ButtonsOf(m_Wizard) != Buttons{false, false, false, false})
-        m_Problems.push_back("a button is enabled during the burn");
-      if (!m_Wizard.Shown(kIdcBurnNotice) || m_Wizard.Shown(kIdcBurnFailed))
-        m_Problems.push_back("the burn shows the wrong texts");
+      if (ButtonsOf(m_wizard) != Buttons{false, false, false, false})
+        m_problems.push_back("a button is enabled during the burn");
+      if (!m_wizard.Shown(kIdcBurnNotice) || m_wizard.Shown(kIdcBurnFailed))
+        m_problems.push_back("the burn shows the wrong texts");
       return;
     }
-    if (m_bCounted || !m_Wizard.Frozen()) return;
+    if (m_counted || !m_wizard.Frozen()) return;
     // The burn succeeded and the wizard pauses after the reboot.
-    m_bCounted = true;
-    ++m_nSuccesses;
-    if (m_Wizard.Text(kIdcBurnSucceeded) != st::kBurnSucceeded ||
-        m_Wizard.Text(kIdcBurnPercent) != "100%" || m_Wizard.Progress(kIdcBurnProgress) != 100 ||
-        m_Wizard.Shown(kIdcBurnFailed))
-      m_Problems.push_back("the success is not shown: its text, 100% and a full bar");
-    if (ButtonsOf(m_Wizard) != Buttons{false, false, false, false})
-      m_Problems.push_back("a button is enabled during the pause after the burn");
-    if (!m_Wizard.Shown(kIdcPauseStatus))
-      m_Problems.push_back("the pause after the burn shows no status line");
+    m_counted = true;
+    ++m_successes;
+    if (m_wizard.Text(kIdcBurnSucceeded) != st::kBurnSucceeded ||
+        m_wizard.Text(kIdcBurnPercent) != "100%" || m_wizard.Progress(kIdcBurnProgress) != 100 ||
+        m_wizard.Shown(kIdcBurnFailed))
+      m_problems.push_back("the success is not shown: its text, 100% and a full bar");
+    if (ButtonsOf(m_wizard) != Buttons{false, false, false, false})
+      m_problems.push_back("a button is enabled during the pause after the burn");
+    if (!m_wizard.Shown(kIdcPauseStatus))
+      m_problems.push_back("the pause after the burn shows no status line");
     // The pause takes no input: a click on Finish, where a hand could make it, changes nothing.
-    m_Wizard.Click(kBtnFinish);
-    if (m_Wizard.Result() || m_Wizard.Page() != 2)
-      m_Problems.push_back("Finish was taken during the pause");
+    m_wizard.Click(kBtnFinish);
+    if (m_wizard.Result() || m_wizard.Page() != 2)
+      m_problems.push_back("Finish was taken during the pause");
   }
 
-  ScenarioWizard& m_Wizard;
-  int m_nSuccesses = 0;
-  bool m_bCounted = false;
-  std::vector<std::string> m_Problems;
-  std::unique_ptr<IWatch> m_pWatch;
+  ScenarioWizard& m_wizard;
+  int m_successes = 0;
+  bool m_counted = false;
+  std::vector<std::string> m_problems;
+  std::unique_ptr<IWatch> m_watch;
 };
 
 TEST(WizardRun, UpgradesReceiverAfterReceiverUntilCancelled) {

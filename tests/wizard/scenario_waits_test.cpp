@@ -20,31 +20,31 @@ namespace {
 class PauseWatch {
  public:
   explicit PauseWatch(ScenarioWizard& wizard)
-      : m_Wizard(wizard),
-        m_pWatch(wizard.Driver().Watch(
+      : m_wizard(wizard),
+        m_watch(wizard.Driver().Watch(
             [this] {
               Look();
               return false;
             },
             [] {})) {}
   // Each status line in the order shown (a line shown again in a row counts once).
-  const std::vector<std::string>& Lines() const { return m_Lines; }
-  bool AButtonWasEnabled() const { return m_bButtonEnabled; }
+  const std::vector<std::string>& Lines() const { return m_lines; }
+  bool AButtonWasEnabled() const { return m_buttonEnabled; }
 
  private:
   void Look() {
-    if (m_Wizard.Page() != 2 || !m_Wizard.Frozen()) return;
+    if (m_wizard.Page() != 2 || !m_wizard.Frozen()) return;
     for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel})
-      m_bButtonEnabled = m_bButtonEnabled || m_Wizard.Enabled(id);
-    if (!m_Wizard.Shown(kIdcPauseStatus)) return;
-    const std::string line = m_Wizard.Text(kIdcPauseStatus);
-    if (m_Lines.empty() || m_Lines.back() != line) m_Lines.push_back(line);
+      m_buttonEnabled = m_buttonEnabled || m_wizard.Enabled(id);
+    if (!m_wizard.Shown(kIdcPauseStatus)) return;
+    const std::string line = m_wizard.Text(kIdcPauseStatus);
+    if (m_lines.empty() || m_lines.back() != line) m_lines.push_back(line);
   }
 
-  ScenarioWizard& m_Wizard;
-  std::vector<std::string> m_Lines;
-  bool m_bButtonEnabled = false;
-  std::unique_ptr<IWatch> m_pWatch;  // last: looks once the members above exist
+  ScenarioWizard& m_wizard;
+  std::vector<std::string> m_lines;
+  bool m_buttonEnabled = false;
+  std::unique_ptr<IWatch> m_watch;  // last: looks once the members above exist
 };
 
 TEST(WizardWaits, ThePauseBeforeEachReceiverSaysWhatComesAndCountsTheReceivers) {

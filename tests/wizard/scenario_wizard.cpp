@@ -22,13 +22,13 @@ class CNoReceiver final : public IScenarioReceiver {
 
 class CInProgramReceiver final : public IScenarioReceiver {
  public:
-  explicit CInProgramReceiver(const sim::SimReceiver& receiver) : m_Receiver(receiver) {}
-  std::vector<std::string> Events() const override { return m_Receiver.Log().Events(); }
-  std::vector<std::uint8_t> HostBytes() const override { return m_Receiver.Log().ReceivedBytes(); }
-  std::vector<std::uint8_t> Flash() const override { return m_Receiver.Flash(); }
+  explicit CInProgramReceiver(const sim::SimReceiver& receiver) : m_receiver(receiver) {}
+  std::vector<std::string> Events() const override { return m_receiver.Log().Events(); }
+  std::vector<std::uint8_t> HostBytes() const override { return m_receiver.Log().ReceivedBytes(); }
+  std::vector<std::uint8_t> Flash() const override { return m_receiver.Flash(); }
 
  private:
-  const sim::SimReceiver& m_Receiver;
+  const sim::SimReceiver& m_receiver;
 };
 
 }  // namespace
@@ -38,25 +38,25 @@ std::unique_ptr<IScenarioReceiver> InProgramReceiver(const sim::SimReceiver& rec
 }
 
 ScenarioWizard::ScenarioWizard(ScenarioOptions options) {
-  m_Folder.Write("receiver.BiN", options.image);
-  m_pToolkit = MakeScenarioToolkit(options, m_Folder);
+  m_folder.Write("receiver.BiN", options.image);
+  m_toolkit = MakeScenarioToolkit(options, m_folder);
   Driver().OnBox([this](const BoxSeen& box) { return OnBox(box); });
 }
 
 ScenarioWizard::~ScenarioWizard() {
-  if (m_pToolkit) Driver().OnBox({});
-  m_pToolkit.reset();  // stops a worker still running, then the receiver
+  if (m_toolkit) Driver().OnBox({});
+  m_toolkit.reset();  // stops a worker still running, then the receiver
 }
 
 IScenarioReceiver& ScenarioWizard::Receiver() {
   static CNoReceiver none;
-  IScenarioReceiver* receiver = m_pToolkit->Receiver();
+  IScenarioReceiver* receiver = m_toolkit->Receiver();
   if (receiver != nullptr) return *receiver;
   ADD_FAILURE() << "the scenario's receiver does not run";
   return none;
 }
 
-std::string ScenarioWizard::ImagePath() const { return m_Folder.Path("receiver.BiN"); }
+std::string ScenarioWizard::ImagePath() const { return m_folder.Path("receiver.BiN"); }
 
 void ScenarioWizard::ChooseUpgrade(int type) {
   AnswerFileDialog(ImagePath());
@@ -65,11 +65,11 @@ void ScenarioWizard::ChooseUpgrade(int type) {
 }
 
 BoxAnswer ScenarioWizard::OnBox(const BoxSeen& box) {
-  m_Boxes.push_back(box);
-  if (m_bHoldBoxes) return BoxAnswer::Leave;
-  if (!m_BoxAnswers.empty()) {
-    const BoxAnswer answer = m_BoxAnswers.front();
-    m_BoxAnswers.erase(m_BoxAnswers.begin());
+  m_boxes.push_back(box);
+  if (m_holdBoxes) return BoxAnswer::Leave;
+  if (!m_boxAnswers.empty()) {
+    const BoxAnswer answer = m_boxAnswers.front();
+    m_boxAnswers.erase(m_boxAnswers.begin());
     return answer;
   }
   return box.question ? BoxAnswer::No : BoxAnswer::Ok;
@@ -78,7 +78,7 @@ BoxAnswer ScenarioWizard::OnBox(const BoxSeen& box) {
 std::optional<WizardResult> ScenarioWizard::Result() { return Sheet().Result(); }
 
 std::size_t ScenarioWizard::Events(std::string_view prefix) {
-  IScenarioReceiver* receiver = m_pToolkit->Receiver();
+  IScenarioReceiver* receiver = m_toolkit->Receiver();
   if (receiver == nullptr) return 0;
   const std::vector<std::string> events = receiver->Events();
   return static_cast<std::size_t>(std::count_if(

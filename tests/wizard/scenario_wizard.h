@@ -93,12 +93,12 @@ class ScenarioWizard {
   ScenarioWizard(const ScenarioWizard&) = delete;
   ScenarioWizard& operator=(const ScenarioWizard&) = delete;
 
-  IWizardDriver& Driver() { return m_pToolkit->Driver(); }
-  IScenarioToolkit& Toolkit() { return *m_pToolkit; }
-  CMyPropertySheet& Sheet() { return m_pToolkit->Sheet(); }
+  IWizardDriver& Driver() { return m_toolkit->Driver(); }
+  IScenarioToolkit& Toolkit() { return *m_toolkit; }
+  CMyPropertySheet& Sheet() { return m_toolkit->Sheet(); }
   // The receiver; a test failure and a receiver that has seen nothing when it does not run.
   IScenarioReceiver& Receiver();
-  const std::filesystem::path& Folder() const { return m_Folder.Root(); }
+  const std::filesystem::path& Folder() const { return m_folder.Root(); }
   std::string ImagePath() const;
 
   // The user's hands (wizard_driver.h).
@@ -115,15 +115,15 @@ class ScenarioWizard {
   // Adapters plugged in or pulled out: the machine's ports become these, and the wizard hears of
   // it.
   void SetMachinePorts(std::vector<SerialPortEntry> ports) {
-    m_pToolkit->SetMachinePorts(std::move(ports));
-    m_pToolkit->AnnouncePortChange();
+    m_toolkit->SetMachinePorts(std::move(ports));
+    m_toolkit->AnnouncePortChange();
   }
 
   // Message boxes are answered at once: with the queued answers in order, else OK (No for a
   // question). Held boxes stay open until the test answers them.
-  void QueueBoxAnswer(BoxAnswer answer) { m_BoxAnswers.push_back(answer); }
-  void HoldBoxes(bool hold) { m_bHoldBoxes = hold; }
-  const std::vector<BoxSeen>& Boxes() const { return m_Boxes; }
+  void QueueBoxAnswer(BoxAnswer answer) { m_boxAnswers.push_back(answer); }
+  void HoldBoxes(bool hold) { m_holdBoxes = hold; }
+  const std::vector<BoxSeen>& Boxes() const { return m_boxes; }
 
   // What the user sees.
   int Page() { return Driver().Page(); }
@@ -153,11 +153,11 @@ class ScenarioWizard {
  private:
   BoxAnswer OnBox(const BoxSeen& box);
 
-  stb::test::TempFolder m_Folder{"stbflash-wizard"};
-  std::unique_ptr<IScenarioToolkit> m_pToolkit;
-  std::vector<BoxAnswer> m_BoxAnswers;
-  std::vector<BoxSeen> m_Boxes;
-  bool m_bHoldBoxes = false;
+  stb::test::TempFolder m_folder{"stbflash-wizard"};
+  std::unique_ptr<IScenarioToolkit> m_toolkit;
+  std::vector<BoxAnswer> m_boxAnswers;
+  std::vector<BoxSeen> m_boxes;
+  bool m_holdBoxes = false;
 };
 
 }  // namespace stb::wizard::test

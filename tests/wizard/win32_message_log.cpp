@@ -27,20 +27,20 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 WindowMessageLog::WindowMessageLog() {
-  t_pLog = &m_Entries;
-  m_hPosted = ::SetWindowsHookExW(WH_GETMESSAGE, &OnPosted, nullptr, ::GetCurrentThreadId());
-  m_hSent = ::SetWindowsHookExW(WH_CALLWNDPROC, &OnSent, nullptr, ::GetCurrentThreadId());
+  t_pLog = &m_entries;
+  m_postedHook = ::SetWindowsHookExW(WH_GETMESSAGE, &OnPosted, nullptr, ::GetCurrentThreadId());
+  m_sentHook = ::SetWindowsHookExW(WH_CALLWNDPROC, &OnSent, nullptr, ::GetCurrentThreadId());
 }
 
 WindowMessageLog::~WindowMessageLog() {
-  if (m_hPosted != nullptr) ::UnhookWindowsHookEx(m_hPosted);
-  if (m_hSent != nullptr) ::UnhookWindowsHookEx(m_hSent);
+  if (m_postedHook != nullptr) ::UnhookWindowsHookEx(m_postedHook);
+  if (m_sentHook != nullptr) ::UnhookWindowsHookEx(m_sentHook);
   t_pLog = nullptr;
 }
 
 int WindowMessageLog::Count(HWND window, UINT message) const {
   int count = 0;
-  for (const Entry& entry : m_Entries)
+  for (const Entry& entry : m_entries)
     if (entry.window == window && entry.message == message) ++count;
   return count;
 }

@@ -22,14 +22,14 @@ class WindowMessageLog {
   ~WindowMessageLog();
   WindowMessageLog(const WindowMessageLog&) = delete;
   WindowMessageLog& operator=(const WindowMessageLog&) = delete;
-  const std::vector<Entry>& Entries() const { return m_Entries; }
+  const std::vector<Entry>& Entries() const { return m_entries; }
   // How many of message reached window.
   int Count(HWND window, UINT message) const;
 
  private:
-  std::vector<Entry> m_Entries;
-  HHOOK m_hPosted = nullptr;
-  HHOOK m_hSent = nullptr;
+  std::vector<Entry> m_entries;
+  HHOOK m_postedHook = nullptr;
+  HHOOK m_sentHook = nullptr;
 };
 
 }  // namespace stb::wizard::test

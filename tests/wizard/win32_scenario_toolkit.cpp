@@ -75,28 +75,28 @@ std::string FirstLine(const fs::path& path) {
 class CWineReceiver final : public IScenarioReceiver {
  public:
   CWineReceiver(const sim::SimConfig& config, const fs::path& folder)
-      : m_Folder(folder / "receiver"),
-        m_Flash(m_Folder / "flash.bin"),
-        m_Wire(m_Folder / "wire.log") {
-    fs::create_directories(m_Folder);
+      : m_folder(folder / "receiver"),
+        m_flash(m_folder / "flash.bin"),
+        m_wire(m_folder / "wire.log") {
+    fs::create_directories(m_folder);
     // The flash as the scenario says, the rest erased.
     EXPECT_NE(config.flashSize, 0u) << "a receiver under wine needs its flash size";
     std::vector<std::uint8_t> flash = config.flash;
     if (flash.size() < config.flashSize) flash.resize(config.flashSize, 0xFF);
-    std::ofstream(m_Flash, std::ios::binary)
+    std::ofstream(m_flash, std::ios::binary)
         .write(reinterpret_cast<const char*>(flash.data()),
                static_cast<std::streamsize>(flash.size()));
-    std::ofstream(m_Folder / "running") << "while the test runs\n";
+    std::ofstream(m_folder / "running") << "while the test runs\n";
 
     const char* stbsim = std::getenv("STB_STBSIM");
     if (stbsim == nullptr || *stbsim == '\0') {
       ADD_FAILURE() << "STB_STBSIM is not set to the stbsim program (scripts/test-windows.sh)";
       return;
     }
-    const std::string dir = UnixPath(m_Folder);
+    const std::string dir = UnixPath(m_folder);
     std::wstring command = L"sh " + Quoted(STB_SOURCE_DIR "/tests/wizard/wine_receiver.sh") + L" " +
                            Quoted(dir) + L" " + Quoted(stbsim);
-    for (const std::string& argument : StbsimArguments(config, UnixPath(m_Flash), UnixPath(m_Wire)))
+    for (const std::string& argument : StbsimArguments(config, UnixPath(m_flash), UnixPath(m_wire)))
       command += L" " + Quoted(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -109,42 +109,42 @@ class CWineReceiver final : public IScenarioReceiver {
     }
     if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
     if (process.hThread != nullptr) ::CloseHandle(process.hThread);
-    m_bStarted = true;
-    if (!WaitForFile(m_Folder / "pty", std::chrono::seconds(20))) {
+    m_started = true;
+    if (!WaitForFile(m_folder / "pty", std::chrono::seconds(20))) {
       ADD_FAILURE() << "the receiver did not start within 20 s";
       return;
     }
-    const std::string pty = FirstLine(m_Folder / "pty");
+    const std::string pty = FirstLine(m_folder / "pty");
     if (!pty.starts_with("/dev/")) {
-      ADD_FAILURE() << "the receiver did not start: " << FirstLine(m_Folder / "sim.err");
+      ADD_FAILURE() << "the receiver did not start: " << FirstLine(m_folder / "sim.err");
       return;
     }
     // The terminal by its Linux path, through the drive that is the Linux root.
-    m_strDevice = "Z:" + pty;
-    for (char& c : m_strDevice)
+    m_device = "Z:" + pty;
+    for (char& c : m_device)
       if (c == '/') c = '\\';
   }
 
   ~CWineReceiver() override {
     std::error_code error;
-    fs::remove(m_Folder / "running", error);
-    if (m_bStarted && !WaitForFile(m_Folder / "stopped", std::chrono::seconds(20)))
+    fs::remove(m_folder / "running", error);
+    if (m_started && !WaitForFile(m_folder / "stopped", std::chrono::seconds(20)))
       ADD_FAILURE() << "the receiver did not stop within 20 s";
   }
 
   // The device the wizard opens; empty when the receiver did not start.
-  const std::string& Device() const { return m_strDevice; }
+  const std::string& Device() const { return m_device; }
 
   std::vector<std::string> Events() const override {
     ReadLog();
-    return m_Events;
+    return m_events;
   }
   std::vector<std::uint8_t> HostBytes() const override {
     ReadLog();
-    return m_HostBytes;
+    return m_hostBytes;
   }
   std::vector<std::uint8_t> Flash() const override {
-    std::ifstream in(m_Flash, std::ios::binary);
+    std::ifstream in(m_flash, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
@@ -152,45 +152,45 @@ class CWineReceiver final : public IScenarioReceiver {
   // Takes the lines the receiver has added to its wire log since the last look:
   // "   12.345678 event  TEXT", "   12.345678 host>  4E 45 ...   text", "   ... <recv  ...".
   void ReadLog() const {
-    std::ifstream in(m_Wire, std::ios::binary);
-    in.seekg(m_nLogRead);
+    std::ifstream in(m_wire, std::ios::binary);
+    in.seekg(m_logRead);
     std::string line;
     while (std::getline(in, line)) {
       if (in.eof()) break;  // a line still being written: taken next time
-      m_nLogRead += static_cast<std::streamoff>(line.size() + 1);
+      m_logRead += static_cast<std::streamoff>(line.size() + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::size_t stamp = line.find_first_not_of(' ');
       const std::size_t way = stamp == std::string::npos ? stamp : line.find(' ', stamp);
       if (way == std::string::npos || line[stamp] == '#') continue;
       const std::string rest = line.substr(way + 1);
       if (rest.starts_with("event  ")) {
-        m_Events.push_back(rest.substr(7));
+        m_events.push_back(rest.substr(7));
       } else if (rest.starts_with("host>  ")) {
         std::istringstream hex(rest.substr(7, 16 * 3));
         for (std::string pair; hex >> pair;)
-          m_HostBytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
+          m_hostBytes.push_back(static_cast<std::uint8_t>(std::stoi(pair, nullptr, 16)));
       }
     }
   }
 
-  fs::path m_Folder;
-  fs::path m_Flash;
-  fs::path m_Wire;
-  std::string m_strDevice;
-  bool m_bStarted = false;
-  mutable std::streamoff m_nLogRead = 0;
-  mutable std::vector<std::string> m_Events;
-  mutable std::vector<std::uint8_t> m_HostBytes;
+  fs::path m_folder;
+  fs::path m_flash;
+  fs::path m_wire;
+  std::string m_device;
+  bool m_started = false;
+  mutable std::streamoff m_logRead = 0;
+  mutable std::vector<std::string> m_events;
+  mutable std::vector<std::uint8_t> m_hostBytes;
 };
 
 // The port list of the scenarios: the ports the scenario lists first, then the receiver.
 class CScenarioPorts final : public IPortCatalog {
  public:
   CScenarioPorts(std::vector<SerialPortEntry> first, std::string receiver)
-      : m_First(std::move(first)), m_strReceiver(std::move(receiver)) {}
+      : m_first(std::move(first)), m_receiver(std::move(receiver)) {}
   std::vector<std::string> Names() override {
     std::vector<std::string> names;
-    for (const SerialPortEntry& port : m_First) names.push_back(port.device);
+    for (const SerialPortEntry& port : m_first) names.push_back(port.device);
     names.emplace_back(text::kSimulatedReceiver);
     return names;
   }
@@ -201,57 +201,57 @@ class CScenarioPorts final : public IPortCatalog {
                : std::string();
   }
   std::string DeviceFor(int index) override {
-    if (index >= 0 && index < static_cast<int>(m_First.size()))
-      return m_First[static_cast<std::size_t>(index)].device;
-    return m_strReceiver.empty() ? kUnopenablePort : m_strReceiver;
+    if (index >= 0 && index < static_cast<int>(m_first.size()))
+      return m_first[static_cast<std::size_t>(index)].device;
+    return m_receiver.empty() ? kUnopenablePort : m_receiver;
   }
-  void SetFirst(std::vector<SerialPortEntry> first) { m_First = std::move(first); }
+  void SetFirst(std::vector<SerialPortEntry> first) { m_first = std::move(first); }
 
  private:
-  std::vector<SerialPortEntry> m_First;
-  std::string m_strReceiver;
+  std::vector<SerialPortEntry> m_first;
+  std::string m_receiver;
 };
 
 class CWin32ScenarioToolkit final : public IScenarioToolkit {
  public:
   CWin32ScenarioToolkit(const ScenarioOptions& options, const fs::path& folder)
-      : m_MachinePortList(options.portsFirst), m_Driver(m_FrontEnd.Window()) {
+      : m_machinePortList(options.portsFirst), m_driver(m_frontEnd.Window()) {
     if (options.programReceiver) {
-      m_pMachinePorts = std::make_unique<CComPortCatalog>([this] { return m_MachinePortList; });
-      m_pProgramPorts = std::make_unique<CSimulatedPortCatalog>(*m_pMachinePorts, options.receiver);
+      m_machinePorts = std::make_unique<CComPortCatalog>([this] { return m_machinePortList; });
+      m_programPorts = std::make_unique<CSimulatedPortCatalog>(*m_machinePorts, options.receiver);
     } else {
-      m_pWineReceiver = std::make_unique<CWineReceiver>(options.receiver, folder);
-      m_pScenarioPorts =
-          std::make_unique<CScenarioPorts>(options.portsFirst, m_pWineReceiver->Device());
+      m_wineReceiver = std::make_unique<CWineReceiver>(options.receiver, folder);
+      m_scenarioPorts =
+          std::make_unique<CScenarioPorts>(options.portsFirst, m_wineReceiver->Device());
     }
-    IPortCatalog& ports = m_pProgramPorts ? static_cast<IPortCatalog&>(*m_pProgramPorts)
-                                          : static_cast<IPortCatalog&>(*m_pScenarioPorts);
-    m_FrontEnd.SetApplicationTitle(kAppTitle);
-    m_pSheet = std::make_unique<CMyPropertySheet>(m_FrontEnd.View(), ports, options.timing);
-    m_FrontEnd.Attach(m_pSheet.get());
-    m_pSheet->Open();
-    const HWND sheet = m_FrontEnd.Window().Handle();
+    IPortCatalog& ports = m_programPorts ? static_cast<IPortCatalog&>(*m_programPorts)
+                                         : static_cast<IPortCatalog&>(*m_scenarioPorts);
+    m_frontEnd.SetApplicationTitle(kAppTitle);
+    m_sheet = std::make_unique<CMyPropertySheet>(m_frontEnd.View(), ports, options.timing);
+    m_frontEnd.Attach(m_sheet.get());
+    m_sheet->Open();
+    const HWND sheet = m_frontEnd.Window().Handle();
     ::ShowWindow(sheet, SW_SHOW);
     ::SetForegroundWindow(sheet);
     ::UpdateWindow(sheet);
   }
   ~CWin32ScenarioToolkit() override {
-    m_FrontEnd.Attach(nullptr);
-    m_pSheet.reset();  // stops a worker still running
+    m_frontEnd.Attach(nullptr);
+    m_sheet.reset();  // stops a worker still running
   }
 
-  IWizardDriver& Driver() override { return m_Driver; }
-  CMyPropertySheet& Sheet() override { return *m_pSheet; }
+  IWizardDriver& Driver() override { return m_driver; }
+  CMyPropertySheet& Sheet() override { return *m_sheet; }
   IScenarioReceiver* Receiver() override {
-    if (m_pWineReceiver) return m_pWineReceiver.get();
-    if (!m_pProgramReceiver && m_pProgramPorts->Simulator() != nullptr)
-      m_pProgramReceiver = InProgramReceiver(*m_pProgramPorts->Simulator());
-    return m_pProgramReceiver.get();
+    if (m_wineReceiver) return m_wineReceiver.get();
+    if (!m_programReceiver && m_programPorts->Simulator() != nullptr)
+      m_programReceiver = InProgramReceiver(*m_programPorts->Simulator());
+    return m_programReceiver.get();
   }
-  CSheetWindow& Window() { return m_FrontEnd.Window(); }
+  CSheetWindow& Window() { return m_frontEnd.Window(); }
   void SetMachinePorts(std::vector<SerialPortEntry> ports) override {
-    if (m_pScenarioPorts) m_pScenarioPorts->SetFirst(ports);
-    m_MachinePortList = std::move(ports);
+    if (m_scenarioPorts) m_scenarioPorts->SetFirst(ports);
+    m_machinePortList = std::move(ports);
   }
   void AnnouncePortChange() override { Announce(DBT_DEVNODES_CHANGED); }
 
@@ -260,21 +260,21 @@ class CWin32ScenarioToolkit final : public IScenarioToolkit {
     DEV_BROADCAST_HDR header{};
     header.dbch_size = sizeof header;
     header.dbch_devicetype = DBT_DEVTYP_PORT;
-    ::SendMessageW(m_FrontEnd.Window().Handle(), WM_DEVICECHANGE, event,
+    ::SendMessageW(m_frontEnd.Window().Handle(), WM_DEVICECHANGE, event,
                    reinterpret_cast<LPARAM>(&header));
   }
 
  private:
-  std::vector<SerialPortEntry> m_MachinePortList;
+  std::vector<SerialPortEntry> m_machinePortList;
   // The receiver under wine and the test's port list; or the program's port list and receiver.
-  std::unique_ptr<CWineReceiver> m_pWineReceiver;
-  std::unique_ptr<CScenarioPorts> m_pScenarioPorts;
-  std::unique_ptr<CComPortCatalog> m_pMachinePorts;
-  std::unique_ptr<CSimulatedPortCatalog> m_pProgramPorts;
-  std::unique_ptr<IScenarioReceiver> m_pProgramReceiver;
-  CWin32FrontEnd m_FrontEnd;
-  CWin32WizardDriver m_Driver;
-  std::unique_ptr<CMyPropertySheet> m_pSheet;
+  std::unique_ptr<CWineReceiver> m_wineReceiver;
+  std::unique_ptr<CScenarioPorts> m_scenarioPorts;
+  std::unique_ptr<CComPortCatalog> m_machinePorts;
+  std::unique_ptr<CSimulatedPortCatalog> m_programPorts;
+  std::unique_ptr<IScenarioReceiver> m_programReceiver;
+  CWin32FrontEnd m_frontEnd;
+  CWin32WizardDriver m_driver;
+  std::unique_ptr<CMyPropertySheet> m_sheet;
 };
 
 }  // namespace

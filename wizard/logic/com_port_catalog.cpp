@@ -13,13 +13,13 @@ constexpr int kNumberedPorts = 8;
 
 }  // namespace
 
-CComPortCatalog::CComPortCatalog(Lister lister) : m_Lister(std::move(lister)) {}
+CComPortCatalog::CComPortCatalog(Lister lister) : m_lister(std::move(lister)) {}
 
 std::vector<std::string> CComPortCatalog::Names() {
   std::vector<std::string> names;
   for (int n = 1; n <= kNumberedPorts; ++n) names.push_back(ComPortName(n));
-  m_Higher.clear();
-  for (const SerialPortEntry& port : m_Lister()) {
+  m_higher.clear();
+  for (const SerialPortEntry& port : m_lister()) {
     const auto number = ComPortNumber(port.device);
     if (!number) continue;
     if (*number <= kNumberedPorts) {
@@ -27,7 +27,7 @@ std::vector<std::string> CComPortCatalog::Names() {
           ComPortLabel({ComPortName(*number), port.description});
       continue;
     }
-    m_Higher.push_back(ComPortName(*number));
+    m_higher.push_back(ComPortName(*number));
     names.push_back(ComPortLabel(port));
   }
   return names;
@@ -42,7 +42,7 @@ std::string CComPortCatalog::PortOf(int index) {
 std::string CComPortCatalog::DeviceFor(int index) {
   if (index < kNumberedPorts) return {};
   const auto higher = static_cast<std::size_t>(index - kNumberedPorts);
-  return higher < m_Higher.size() ? m_Higher[higher] : std::string{};
+  return higher < m_higher.size() ? m_higher[higher] : std::string{};
 }
 
 std::string ComPortLabel(const SerialPortEntry& port) {

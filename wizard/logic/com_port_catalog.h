@@ -27,8 +27,8 @@ class CComPortCatalog final : public IPortCatalog {
   std::string DeviceFor(int index) override;
 
  private:
-  Lister m_Lister;
-  std::vector<std::string> m_Higher;  // devices of the entries after COM8, as last listed
+  Lister m_lister;
+  std::vector<std::string> m_higher;  // devices of the entries after COM8, as last listed
 };
 
 // How the list shows a port: its description when that names the port, else the port's name with

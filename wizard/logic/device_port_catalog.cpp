@@ -12,12 +12,12 @@ constexpr const char* kUnusableDevice = "/dev/null";
 
 }  // namespace
 
-CDevicePortCatalog::CDevicePortCatalog(Lister lister) : m_Lister(std::move(lister)) {}
+CDevicePortCatalog::CDevicePortCatalog(Lister lister) : m_lister(std::move(lister)) {}
 
 std::vector<std::string> CDevicePortCatalog::Names() {
-  m_Ports = m_Lister ? m_Lister() : std::vector<SerialPortEntry>{};
+  m_ports = m_lister ? m_lister() : std::vector<SerialPortEntry>{};
   std::vector<std::string> names;
-  for (const SerialPortEntry& port : m_Ports)
+  for (const SerialPortEntry& port : m_ports)
     names.push_back(port.description.empty() || port.description == port.device
                         ? port.device
                         : port.device + " (" + port.description + ")");
@@ -25,7 +25,7 @@ std::vector<std::string> CDevicePortCatalog::Names() {
 }
 
 std::string CDevicePortCatalog::PortOf(int index) {
-  return index >= 0 && index < static_cast<int>(m_Ports.size()) ? m_Ports[index].device
+  return index >= 0 && index < static_cast<int>(m_ports.size()) ? m_ports[index].device
                                                                 : std::string{};
 }
 

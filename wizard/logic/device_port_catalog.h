@@ -25,8 +25,8 @@ class CDevicePortCatalog final : public IPortCatalog {
   std::string DeviceFor(int index) override;
 
  private:
-  Lister m_Lister;
-  std::vector<SerialPortEntry> m_Ports;  // as last listed
+  Lister m_lister;
+  std::vector<SerialPortEntry> m_ports;  // as last listed
 };
 
 }  // namespace stb::wizard

@@ -19,13 +19,13 @@ bool CMyPropertyPage3::OnSetActive() {
   view.ShowControl(kIdcBurnSucceeded, false);
   view.ShowControl(kIdcBurnNotice, true);
   view.ShowControl(kIdcBurnFailed, false);
-  Sheet().m_Sequence.ReleaseBurn();
+  Sheet().m_sequence.ReleaseBurn();
   return CPropertyPage::OnSetActive();
 }
 
 int CMyPropertyPage3::OnBurnDone() {
   CMyPropertySheet& sheet = Sheet();
-  const RebootResult reboot = sheet.m_Sequence.RebootAfterBurn();
+  const RebootResult reboot = sheet.m_sequence.RebootAfterBurn();
   Pause(reboot.pause, reboot.receiver);
   sheet.SetActivePage(1);
   return -1;
@@ -33,7 +33,7 @@ int CMyPropertyPage3::OnBurnDone() {
 
 int CMyPropertyPage3::OnWizardBack() {
   CMyPropertySheet& sheet = Sheet();
-  Pause(sheet.m_Sequence.RebootAfterFailedBurn(), sheet.m_Sequence.ReceiversDone());
+  Pause(sheet.m_sequence.RebootAfterFailedBurn(), sheet.m_sequence.ReceiversDone());
   sheet.SetActivePage(0);
   return kStay;
 }
@@ -58,7 +58,7 @@ void CMyPropertyPage3::Pause(const RunPause& pause, int receiversDone) {
 }
 
 bool CMyPropertyPage3::OnWizardFinish() {
-  Sheet().m_Sequence.RebootAtFinish();
+  Sheet().m_sequence.RebootAtFinish();
   return true;
 }
 

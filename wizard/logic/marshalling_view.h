@@ -54,13 +54,13 @@ class CMarshallingView final : public ISheetView {
   // when the gate has been released.
   int Run(std::function<int()> call, int whenReleased);
 
-  IPageView& m_Gui;
-  IGuiLoop& m_Loop;
-  CGuiCallGate m_Gate;
-  std::atomic<bool> m_bBoxesDismissed{false};
+  IPageView& m_gui;
+  IGuiLoop& m_loop;
+  CGuiCallGate m_gate;
+  std::atomic<bool> m_boxesDismissed{false};
   using Target = std::function<void(Window, unsigned)>;
-  std::mutex m_TargetMutex;
-  std::shared_ptr<Target> m_pTarget;
+  std::mutex m_targetMutex;
+  std::shared_ptr<Target> m_target;
 };
 
 }  // namespace stb::wizard

@@ -14,7 +14,7 @@ namespace stb::wizard {
 class CPortCheckWatch final : public IRunObserver {
  public:
   // view: the sheet's view, callable from the worker thread.
-  explicit CPortCheckWatch(IWizardView& view) : m_View(view) {}
+  explicit CPortCheckWatch(IWizardView& view) : m_view(view) {}
 
   // On the user-interface thread, before a run's worker starts: no port check yet.
   void BeginRun();
@@ -35,10 +35,10 @@ class CPortCheckWatch final : public IRunObserver {
   using Clock = std::chrono::steady_clock;
   void Ended(RunPhase phase);
 
-  IWizardView& m_View;
+  IWizardView& m_view;
   enum class State { Before, Running, Over };
-  std::atomic<State> m_State{State::Before};
-  std::atomic<Clock::rep> m_nSince{0};  // when the check began, on the steady clock
+  std::atomic<State> m_state{State::Before};
+  std::atomic<Clock::rep> m_since{0};  // when the check began, on the steady clock
 };
 
 }  // namespace stb::wizard

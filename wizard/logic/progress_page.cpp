@@ -36,17 +36,17 @@ bool CMyPropertyPage2::OnSetActive() {
        {kIdcPortCheckDone, kIdcInfoCheckDone, kIdcLoadDone, kIdcLoadProgress, kIdcLoadPercent,
         kIdcBurnWarning, kIdcTransferFailed, kIdcRunDeclined, kIdcDumpSummary})
     view.ShowControl(id, false);
-  Sheet().m_RunView.BeginRun();
+  Sheet().m_runView.BeginRun();
   // The handshake lock needs no preparing: it is an ordinary mutex, free between exchanges.
-  Sheet().m_Sequence.BeginRun();
+  Sheet().m_sequence.BeginRun();
   // A receiver that does not answer the port check gets a hint under it after a while.
   view.ShowControl(kIdcPortHint, false);
   CMyPropertySheet& sheet = Sheet();
-  sheet.m_PortCheckWatch.BeginRun();
+  sheet.m_portCheckWatch.BeginRun();
   const auto look = std::chrono::duration_cast<std::chrono::milliseconds>(
       sheet.m_Run.PauseLength(kPortHintAfterMs) / kPortHintLooks);
   sheet.Every(std::max(look, std::chrono::milliseconds(1)),
-              [this, run = ++m_nRun] { return WatchPortCheck(run); });
+              [this, run = ++m_activations] { return WatchPortCheck(run); });
   // The worker starts once this activation has finished.
   view.Post(Window::Sheet, WM_START_WORKER);
   return CPropertyPage::OnSetActive();
@@ -55,15 +55,16 @@ bool CMyPropertyPage2::OnSetActive() {
 void CMyPropertyPage2::OnCancel() {
   CMyPropertySheet& sheet = Sheet();
   // The abort or the dump's cancel reaches the sheet as a message sent to its window.
-  sheet.m_Sequence.Cancel(
+  sheet.m_sequence.Cancel(
       [&sheet](unsigned message) { return sheet.SendMessage(Window::Sheet, message); });
 }
 
 bool CMyPropertyPage2::WatchPortCheck(int run) {
   CMyPropertySheet& sheet = Sheet();
-  if (run != m_nRun || sheet.GetActiveIndex() != 1 || sheet.m_PortCheckWatch.Over()) return false;
-  if (!sheet.m_PortCheckWatch.RunningFor(sheet.m_Run.PauseLength(kPortHintAfterMs))) return true;
-  View().SetText(kIdcPortHint, PortHintText(sheet.m_SourcePage.ChosenPortName()));
+  if (run != m_activations || sheet.GetActiveIndex() != 1 || sheet.m_portCheckWatch.Over())
+    return false;
+  if (!sheet.m_portCheckWatch.RunningFor(sheet.m_Run.PauseLength(kPortHintAfterMs))) return true;
+  View().SetText(kIdcPortHint, PortHintText(sheet.m_sourcePage.ChosenPortName()));
   View().ShowControl(kIdcPortHint, true);
   return false;
 }

@@ -21,7 +21,7 @@ class CMyPropertyPage2 final : public CPropertyPage {
   // can no longer be.
   bool WatchPortCheck(int run);
 
-  int m_nRun = 0;  // activations so far
+  int m_activations = 0;  // activations so far
 };
 
 }  // namespace stb::wizard

@@ -5,21 +5,21 @@
 namespace stb::wizard {
 
 CPropertyPage::CPropertyPage(CMyPropertySheet& sheet, int dialogId)
-    : m_Sheet(sheet), m_nDialogId(dialogId) {}
+    : m_sheet(sheet), m_dialogId(dialogId) {}
 
-IPageView& CPropertyPage::View() { return m_Sheet.PageView(); }
+IPageView& CPropertyPage::View() { return m_sheet.PageView(); }
 
 void CPropertyPage::Create() {
-  if (m_bCreated) return;
-  m_bCreated = true;
+  if (m_created) return;
+  m_created = true;
   OnInitDialog();
 }
 
 void CPropertyPage::OnInitDialog() { UpdateData(false); }
 
 bool CPropertyPage::OnSetActive() {
-  if (m_bFirstSetActive)
-    m_bFirstSetActive = false;
+  if (m_firstSetActive)
+    m_firstSetActive = false;
   else
     UpdateData(false);
   return true;

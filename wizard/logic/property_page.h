@@ -22,9 +22,9 @@ class CPropertyPage {
   CPropertyPage(const CPropertyPage&) = delete;
   CPropertyPage& operator=(const CPropertyPage&) = delete;
 
-  int DialogId() const { return m_nDialogId; }
+  int DialogId() const { return m_dialogId; }
   // True once the page has been shown in this program run.
-  bool IsCreated() const { return m_bCreated; }
+  bool IsCreated() const { return m_created; }
   // The page's first activation: creation and OnInitDialog.
   void Create();
 
@@ -44,14 +44,14 @@ class CPropertyPage {
   void UpdateData(bool save);
 
  protected:
-  CMyPropertySheet& Sheet() { return m_Sheet; }
+  CMyPropertySheet& Sheet() { return m_sheet; }
   IPageView& View();
 
  private:
-  CMyPropertySheet& m_Sheet;
-  int m_nDialogId;
-  bool m_bCreated = false;
-  bool m_bFirstSetActive = true;
+  CMyPropertySheet& m_sheet;
+  int m_dialogId;
+  bool m_created = false;
+  bool m_firstSetActive = true;
 };
 
 }  // namespace stb::wizard

@@ -27,36 +27,36 @@ constexpr std::array kMessageMap{
     MessageRoute{Window::Sheet, WM_CANCEL_DUMP,
                  [](CMyPropertySheet& s) { return s.OnCancelDump(); }},
     MessageRoute{Window::Page2, WM_TRANSFER_DONE,
-                 [](CMyPropertySheet& s) { return s.m_ProgressPage.OnTransferDone(); }},
+                 [](CMyPropertySheet& s) { return s.m_progressPage.OnTransferDone(); }},
     MessageRoute{Window::Page3, WM_BURN_DONE,
-                 [](CMyPropertySheet& s) { return s.m_FlashPage.OnBurnDone(); }},
+                 [](CMyPropertySheet& s) { return s.m_flashPage.OnBurnDone(); }},
 };
 
 }  // namespace
 
 CMyPropertySheet::CMyPropertySheet(ISheetView& view, IPortCatalog& ports, Timing timing)
-    : m_SourcePage(*this, ports),
-      m_ProgressPage(*this),
-      m_FlashPage(*this),
-      m_RunView(view, *this),
-      m_PortCheckWatch(view),
-      m_Sequence(*this, m_RunView, &m_PortCheckWatch),
-      m_View(view) {
+    : m_sourcePage(*this, ports),
+      m_progressPage(*this),
+      m_flashPage(*this),
+      m_runView(view, *this),
+      m_portCheckWatch(view),
+      m_sequence(*this, m_runView, &m_portCheckWatch),
+      m_view(view) {
   m_Run.SetTiming(timing);
-  m_View.SetWindowTitle(text::kSheetCaption);
-  m_View.SetMessageTarget([this](Window to, unsigned message) { OnPostedMessage(to, message); });
+  m_view.SetWindowTitle(text::kSheetCaption);
+  m_view.SetMessageTarget([this](Window to, unsigned message) { OnPostedMessage(to, message); });
 }
 
 CMyPropertySheet::~CMyPropertySheet() {
-  m_View.SetMessageTarget(nullptr);
-  if (!m_Result) {
-    m_View.ReleaseWorkerCalls();
-    m_Sequence.EndWorker();
+  m_view.SetMessageTarget(nullptr);
+  if (!m_result) {
+    m_view.ReleaseWorkerCalls();
+    m_sequence.EndWorker();
   }
 }
 
 void CMyPropertySheet::Every(std::chrono::milliseconds every, std::function<bool()> tick) {
-  m_View.Repeat(every, [alive = std::weak_ptr<bool>(m_pAlive), tick = std::move(tick)] {
+  m_view.Repeat(every, [alive = std::weak_ptr<bool>(m_alive), tick = std::move(tick)] {
     return !alive.expired() && tick();
   });
 }
@@ -67,27 +67,27 @@ void CMyPropertySheet::Open() {
 }
 
 int CMyPropertySheet::OnInitDialog() {
-  m_View.SetWindowTitle(text::kWindowTitle);
-  m_View.SetText(kBtnBack, text::kBack);
-  m_View.SetText(kBtnNext, text::kNext);
-  m_View.SetText(kBtnFinish, text::kFinish);
-  m_View.SetText(kBtnCancel, text::kCancel);
+  m_view.SetWindowTitle(text::kWindowTitle);
+  m_view.SetText(kBtnBack, text::kBack);
+  m_view.SetText(kBtnNext, text::kNext);
+  m_view.SetText(kBtnFinish, text::kFinish);
+  m_view.SetText(kBtnCancel, text::kCancel);
   return 1;
 }
 
 CPropertyPage& CMyPropertySheet::Page(int index) {
   switch (index) {
     case 0:
-      return m_SourcePage;
+      return m_sourcePage;
     case 1:
-      return m_ProgressPage;
+      return m_progressPage;
     default:
-      return m_FlashPage;
+      return m_flashPage;
   }
 }
 
 void CMyPropertySheet::OnCommand(int id) {
-  if (m_Result) return;
+  if (m_result) return;
   switch (id) {
     case kBtnNext:
       OnWizardNext();
@@ -102,19 +102,19 @@ void CMyPropertySheet::OnCommand(int id) {
       OnWizardCancel();
       break;
     default:
-      if (m_nActive >= 0) Page(m_nActive).OnCommand(id);
+      if (m_active >= 0) Page(m_active).OnCommand(id);
       break;
   }
 }
 
 void CMyPropertySheet::OnPostedMessage(Window to, unsigned message) {
   // Messages still queued when the wizard closed reach nobody.
-  if (m_Result) return;
+  if (m_result) return;
   Route(to, message);
 }
 
 int CMyPropertySheet::SendMessage(Window to, unsigned message) {
-  return m_View.SendWindowMessage(to, message, [this, to, message] { return Route(to, message); });
+  return m_view.SendWindowMessage(to, message, [this, to, message] { return Route(to, message); });
 }
 
 int CMyPropertySheet::Route(Window to, unsigned message) {
@@ -124,75 +124,75 @@ int CMyPropertySheet::Route(Window to, unsigned message) {
 }
 
 void CMyPropertySheet::SetActivePage(int index) {
-  if (index < 0 || index >= kPageCount || m_Result) return;
-  if (m_nActive >= 0 && !Page(m_nActive).OnKillActive()) return;
+  if (index < 0 || index >= kPageCount || m_result) return;
+  if (m_active >= 0 && !Page(m_active).OnKillActive()) return;
   CPropertyPage& page = Page(index);
   page.Create();
-  const int previous = m_nActive;
-  m_nActive = index;
+  const int previous = m_active;
+  m_active = index;
   if (!page.OnSetActive()) {
-    m_nActive = previous;
+    m_active = previous;
     return;
   }
-  m_View.ShowPage(index);
+  m_view.ShowPage(index);
 }
 
 void CMyPropertySheet::OnWizardNext() {
-  if (m_nActive < 0) return;
-  if (Page(m_nActive).OnWizardNext() == kStay) return;
-  if (m_nActive + 1 < kPageCount) SetActivePage(m_nActive + 1);
+  if (m_active < 0) return;
+  if (Page(m_active).OnWizardNext() == kStay) return;
+  if (m_active + 1 < kPageCount) SetActivePage(m_active + 1);
 }
 
 void CMyPropertySheet::OnWizardBack() {
-  if (m_nActive < 0) return;
+  if (m_active < 0) return;
   WaitForWorkerEnd();
-  if (Page(m_nActive).OnWizardBack() == kStay) return;
-  if (m_nActive > 0) SetActivePage(m_nActive - 1);
+  if (Page(m_active).OnWizardBack() == kStay) return;
+  if (m_active > 0) SetActivePage(m_active - 1);
 }
 
 void CMyPropertySheet::OnWizardFinish() {
-  if (m_nActive < 0) return;
+  if (m_active < 0) return;
   WaitForWorkerEnd();
-  if (Page(m_nActive).OnWizardFinish()) EndWizard(WizardResult::Finished);
+  if (Page(m_active).OnWizardFinish()) EndWizard(WizardResult::Finished);
 }
 
 void CMyPropertySheet::OnWizardCancel() {
-  if (m_nActive >= 0 && !Page(m_nActive).OnQueryCancel()) return;
+  if (m_active >= 0 && !Page(m_active).OnQueryCancel()) return;
   // Nothing may start while the wizard winds down: no button, no message box. Then every page
   // that has been shown hears of the cancel (page 2 lets a handshake finish, aborts a transfer in
   // progress and closes the port). Only after that is the worker let go of what it waits for on
   // this thread: a worker kept waiting here cannot close the port before the abort marker is out.
-  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel}) m_View.EnableButton(id, false);
-  m_View.DismissMessageBoxes();
+  for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel}) m_view.EnableButton(id, false);
+  m_view.DismissMessageBoxes();
   for (int i = 0; i < kPageCount; ++i)
     if (Page(i).IsCreated()) Page(i).OnCancel();
   EndWizard(WizardResult::Cancelled);
 }
 
 void CMyPropertySheet::EndWizard(WizardResult result) {
-  m_Result = result;
-  m_View.ReleaseWorkerCalls();
+  m_result = result;
+  m_view.ReleaseWorkerCalls();
   m_Port.Close();
-  m_Sequence.EndWorker();
-  m_View.CloseWizard(result);
+  m_sequence.EndWorker();
+  m_view.CloseWizard(result);
 }
 
 void CMyPropertySheet::WaitForWorkerEnd() {
-  m_View.ServeWorkerCallsUntil([this] { return !m_pWorker || !m_pWorker->Running(); });
+  m_view.ServeWorkerCallsUntil([this] { return !m_pWorker || !m_pWorker->Running(); });
 }
 
 void CMyPropertySheet::OnPortsChanged() {
-  if (!m_Result && m_SourcePage.IsCreated()) m_SourcePage.OnPortsChanged();
+  if (!m_result && m_sourcePage.IsCreated()) m_sourcePage.OnPortsChanged();
 }
 
 int CMyPropertySheet::OnStartWorker() {
   // The run before has posted its last message; it may still be returning.
   WaitForWorkerEnd();
-  return m_Sequence.OnStartWorker();
+  return m_sequence.OnStartWorker();
 }
 
-int CMyPropertySheet::OnAbortTransfer() { return m_Sequence.OnAbortTransfer(); }
+int CMyPropertySheet::OnAbortTransfer() { return m_sequence.OnAbortTransfer(); }
 
-int CMyPropertySheet::OnCancelDump() { return m_Sequence.OnCancelDump(); }
+int CMyPropertySheet::OnCancelDump() { return m_sequence.OnCancelDump(); }
 
 }  // namespace stb::wizard

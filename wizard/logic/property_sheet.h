@@ -41,9 +41,9 @@ class CMyPropertySheet : public CUpgradeState {
   int SendMessage(Window to, unsigned message);
 
   void SetActivePage(int index);
-  int GetActiveIndex() const { return m_nActive; }
+  int GetActiveIndex() const { return m_active; }
   // Set once the wizard has closed, by Finish or by Cancel.
-  std::optional<WizardResult> Result() const { return m_Result; }
+  std::optional<WizardResult> Result() const { return m_result; }
 
   // The window system says the machine's ports may have changed (an adapter plugged or pulled).
   void OnPortsChanged();
@@ -53,23 +53,23 @@ class CMyPropertySheet : public CUpgradeState {
   int OnAbortTransfer();
   int OnCancelDump();
 
-  IPageView& PageView() { return m_View; }
+  IPageView& PageView() { return m_view; }
 
   // Calls tick every `every` on the user-interface thread while it returns true, for as long as
   // the sheet lives.
   void Every(std::chrono::milliseconds every, std::function<bool()> tick);
 
-  CMyPropertyPage1 m_SourcePage;
-  CMyPropertyPage2 m_ProgressPage;
-  CMyPropertyPage3 m_FlashPage;
+  CMyPropertyPage1 m_sourcePage;
+  CMyPropertyPage2 m_progressPage;
+  CMyPropertyPage3 m_flashPage;
   // What the wizard adds to what its runs show (the reason with a box, the declined run, the
   // dump's file); the runs draw through it.
-  CRunView m_RunView;
+  CRunView m_runView;
   // How long the port check of the run has gone on; it hears of the phases from the sequence.
-  CPortCheckWatch m_PortCheckWatch;
+  CPortCheckWatch m_portCheckWatch;
   // The sequence of the runs the pages start and lead on; the worker's calls reach the view
   // through it.
-  CRunSequence m_Sequence;
+  CRunSequence m_sequence;
 
  private:
   CPropertyPage& Page(int index);
@@ -84,11 +84,11 @@ class CMyPropertySheet : public CUpgradeState {
   void WaitForWorkerEnd();
   void EndWizard(WizardResult result);
 
-  ISheetView& m_View;
+  ISheetView& m_view;
   // Ticks of Every hold it weakly: a tick that comes after the sheet has gone does nothing.
-  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
-  int m_nActive = -1;
-  std::optional<WizardResult> m_Result;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  int m_active = -1;
+  std::optional<WizardResult> m_result;
 };
 
 }  // namespace stb::wizard

@@ -16,7 +16,7 @@ int CRunView::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_
                              unsigned style) {
   // The reason the failing step noted before its box goes with it, once: a later box (a warning
   // of page 1 about another choice) is not given an old reason.
-  CRunFailure& failure = m_Sheet.m_Failure;
+  CRunFailure& failure = m_sheet.m_failure;
   std::string shown(text);
   if (const std::string reason = failure.Text(); !reason.empty()) {
     shown.append("\n").append(reason);
@@ -24,23 +24,23 @@ int CRunView::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_
     failure.Clear();
     failure.SetPhase(phase);
   }
-  const int answer = m_View.ShowMessageBox(owner, shown, caption, style);
-  if ((style & 0x0F) == kMbYesNo && answer != kIdYes) m_bDeclined = true;
+  const int answer = m_view.ShowMessageBox(owner, shown, caption, style);
+  if ((style & 0x0F) == kMbYesNo && answer != kIdYes) m_declined = true;
   return answer;
 }
 
 void CRunView::ShowControl(int id, bool show) {
-  if (id == kIdcTransferFailed && show && m_bDeclined) {
-    m_View.ShowControl(kIdcRunDeclined, true);
+  if (id == kIdcTransferFailed && show && m_declined) {
+    m_view.ShowControl(kIdcRunDeclined, true);
     return;
   }
-  m_View.ShowControl(id, show);
-  if (id == kIdcLoadDone && show && m_Sheet.m_Page1.m_bDumpMode) ShowDumpSummary();
+  m_view.ShowControl(id, show);
+  if (id == kIdcLoadDone && show && m_sheet.m_Page1.m_bDumpMode) ShowDumpSummary();
 }
 
 void CRunView::ShowDumpSummary() {
   // The dump is complete and its file in place: the name the user chose, and its size as written.
-  const std::string& path = m_Sheet.m_Page1.m_strPath;
+  const std::string& path = m_sheet.m_Page1.m_strPath;
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), ec);
   std::string summary(text::kDumpSavedTo);
@@ -50,8 +50,8 @@ void CRunView::ShowDumpSummary() {
     summary.append(text::kDumpBytes).append(" (").append(std::to_string(size / 1024));
     summary.append(text::kDumpKiB).append(")");
   }
-  m_View.SetText(kIdcDumpSummary, summary);
-  m_View.ShowControl(kIdcDumpSummary, true);
+  m_view.SetText(kIdcDumpSummary, summary);
+  m_view.ShowControl(kIdcDumpSummary, true);
 }
 
 }  // namespace stb::wizard

@@ -19,28 +19,28 @@ namespace stb::wizard {
 
 class CRunView final : public IWizardView {
  public:
-  CRunView(IWizardView& view, CUpgradeState& sheet) : m_View(view), m_Sheet(sheet) {}
+  CRunView(IWizardView& view, CUpgradeState& sheet) : m_view(view), m_sheet(sheet) {}
 
   // A run starts: nothing declined yet.
-  void BeginRun() { m_bDeclined = false; }
+  void BeginRun() { m_declined = false; }
 
   void ShowControl(int id, bool show) override;
-  void SetText(int id, std::string_view text) override { m_View.SetText(id, text); }
+  void SetText(int id, std::string_view text) override { m_view.SetText(id, text); }
   void SetProgressRange(int id, int lower, int upper) override {
-    m_View.SetProgressRange(id, lower, upper);
+    m_view.SetProgressRange(id, lower, upper);
   }
-  void SetProgressPos(int id, int pos) override { m_View.SetProgressPos(id, pos); }
-  void EnableButton(int id, bool enable) override { m_View.EnableButton(id, enable); }
+  void SetProgressPos(int id, int pos) override { m_view.SetProgressPos(id, pos); }
+  void EnableButton(int id, bool enable) override { m_view.EnableButton(id, enable); }
   int ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
                      unsigned style) override;
-  void Post(Window to, unsigned message) override { m_View.Post(to, message); }
+  void Post(Window to, unsigned message) override { m_view.Post(to, message); }
 
  private:
   void ShowDumpSummary();
 
-  IWizardView& m_View;
-  CUpgradeState& m_Sheet;
-  std::atomic<bool> m_bDeclined{false};
+  IWizardView& m_view;
+  CUpgradeState& m_sheet;
+  std::atomic<bool> m_declined{false};
 };
 
 }  // namespace stb::wizard

@@ -25,18 +25,18 @@ constexpr auto kSettleLimit = 60s;
 
 class CTour {
  public:
-  CTour(IWizardDriver& driver, TourSetup setup) : m_Driver(driver), m_Setup(std::move(setup)) {}
+  CTour(IWizardDriver& driver, TourSetup setup) : m_driver(driver), m_setup(std::move(setup)) {}
 
   bool Run() {
     // A box that appears is pictured under the name the step gave it, then answered OK.
-    m_Driver.OnBox([this](const BoxSeen&) {
-      Save(m_strBoxName, /*box=*/true);
+    m_driver.OnBox([this](const BoxSeen&) {
+      Save(m_boxName, /*box=*/true);
       return BoxAnswer::Ok;
     });
-    IWizardDriver& d = m_Driver;
+    IWizardDriver& d = m_driver;
     const bool done =
-        Choose(kIdcPortList, m_Setup.receiverEntry) && Step("page1-start") && Click(kIdcDumpMode) &&
-        Answer(m_Setup.dump) && Click(kIdcBrowse) && Step("page1-dump") && Click(kBtnNext) &&
+        Choose(kIdcPortList, m_setup.receiverEntry) && Step("page1-start") && Click(kIdcDumpMode) &&
+        Answer(m_setup.dump) && Click(kIdcBrowse) && Step("page1-dump") && Click(kBtnNext) &&
         // Until the worker's last call: Back and Finish enabled, Cancel disabled.
         Until(
             "the dump",
@@ -46,7 +46,7 @@ class CTour {
             },
             kDumpLimit) &&
         Step("page2-dump-done") && Click(kBtnBack) && Click(kIdcUpgradeMode) &&
-        Answer(m_Setup.image) && Click(kIdcBrowse) && Step("page1-upgrade") &&
+        Answer(m_setup.image) && Click(kIdcBrowse) && Step("page1-upgrade") &&
         // One block on an erased receiver: the block lists cannot match.
         Choose(kIdcTypeList, 1) && Box("box-block-number") && Click(kBtnNext) &&
         Until(
@@ -63,7 +63,7 @@ class CTour {
             kTransferLimit) &&
         Step("page2-transfer") &&
         Until(
-            "the flash writing", [this] { return m_pFlashDone->Fired(); }, kFlashLimit) &&
+            "the flash writing", [this] { return m_flashDone->Fired(); }, kFlashLimit) &&
         Until(
             "the next receiver", [&] { return d.Page() == 1 && d.Shown(kIdcPortCheck); },
             kNextReceiverLimit) &&
@@ -72,8 +72,8 @@ class CTour {
         Until(
             "the port hint", [&] { return d.Shown(kIdcPortHint); }, kPortHintLimit) &&
         Step("page2-port-hint") && Click(kBtnCancel);
-    m_Driver.OnBox({});
-    return done && m_bSaved;
+    m_driver.OnBox({});
+    return done && m_saved;
   }
 
  private:
@@ -88,63 +88,63 @@ class CTour {
   bool Settled() const {
     for (const auto& [bar, label] : {std::pair{kIdcLoadProgress, kIdcLoadPercent},
                                      std::pair{kIdcBurnProgress, kIdcBurnPercent}}) {
-      if (!m_Driver.Shown(bar)) continue;
-      if (m_Driver.Text(label) != std::to_string(m_Driver.Progress(bar)) + "%") return false;
+      if (!m_driver.Shown(bar)) continue;
+      if (m_driver.Text(label) != std::to_string(m_driver.Progress(bar)) + "%") return false;
     }
     return true;
   }
   bool Save(const std::string& name, bool box) {
     // Joined as text: the folder's name stays UTF-8 on every system ('/' is a separator on all).
-    const std::string path = m_Setup.folder + "/" + name + ".png";
-    const bool saved = box ? m_Driver.SaveBoxPicture(path) : m_Driver.SavePicture(path);
+    const std::string path = m_setup.folder + "/" + name + ".png";
+    const bool saved = box ? m_driver.SaveBoxPicture(path) : m_driver.SavePicture(path);
     if (!saved) {
       std::cerr << "screenshot: cannot write " << path << '\n';
-      m_bSaved = false;
+      m_saved = false;
     }
     return saved;
   }
   // Page 3 after a successful burn is on view, with its countdown, while the wizard pauses in a
   // loop of its own, so a watch takes its picture.
   bool WatchFlashDone() {
-    m_pFlashDone = m_Driver.Watch(
+    m_flashDone = m_driver.Watch(
         [this] {
-          return m_Driver.Page() == 2 && m_Driver.Shown(kIdcBurnSucceeded) &&
-                 m_Driver.Shown(kIdcPauseStatus) && Settled();
+          return m_driver.Page() == 2 && m_driver.Shown(kIdcBurnSucceeded) &&
+                 m_driver.Shown(kIdcPauseStatus) && Settled();
         },
         [this] { Save("page3-done", false); });
     return true;
   }
   bool Box(const char* name) {
-    m_strBoxName = name;
+    m_boxName = name;
     return true;
   }
   bool Answer(const std::string& path) {
-    m_Driver.AnswerFileDialog(path);
+    m_driver.AnswerFileDialog(path);
     return true;
   }
   bool Click(int id) {
-    if (m_Driver.Click(id)) return true;
+    if (m_driver.Click(id)) return true;
     std::cerr << "screenshot: control " << id << " cannot be clicked\n";
     return false;
   }
   bool Choose(int id, int index) {
-    if (m_Driver.ChooseListEntry(id, index)) return true;
+    if (m_driver.ChooseListEntry(id, index)) return true;
     std::cerr << "screenshot: list " << id << " has no entry " << index << '\n';
     return false;
   }
   bool Until(const char* what, const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    if (m_Driver.WaitFor(done, limit)) return true;
+    if (m_driver.WaitFor(done, limit)) return true;
     std::cerr << "screenshot: " << what
               << " did not come; the wizard as it stood is in not-come.png\n";
     Save("not-come", false);
     return false;
   }
 
-  IWizardDriver& m_Driver;
-  TourSetup m_Setup;
-  std::string m_strBoxName = "box";
-  std::unique_ptr<IWatch> m_pFlashDone;
-  bool m_bSaved = true;
+  IWizardDriver& m_driver;
+  TourSetup m_setup;
+  std::string m_boxName = "box";
+  std::unique_ptr<IWatch> m_flashDone;
+  bool m_saved = true;
 };
 
 }  // namespace

@@ -18,20 +18,20 @@ constexpr std::string_view kDumpExtension = "bin";
 }  // namespace
 
 CMyPropertyPage1::CMyPropertyPage1(CMyPropertySheet& sheet, IPortCatalog& ports)
-    : CPropertyPage(sheet, kDlgSource), m_Ports(ports) {}
+    : CPropertyPage(sheet, kDlgSource), m_ports(ports) {}
 
 CSourceSettings& CMyPropertyPage1::Settings() { return Sheet().m_Page1; }
 
 void CMyPropertyPage1::OnInitDialog() {
-  m_PortNames = m_Ports.Names();
-  View().ResetList(kIdcPortList, m_PortNames);
+  m_portNames = m_ports.Names();
+  View().ResetList(kIdcPortList, m_portNames);
   FillTypeList();
   CPropertyPage::OnInitDialog();
 }
 
 bool CMyPropertyPage1::OnSetActive() {
   // Back on page 1, the reason of the run before explains nothing that comes next.
-  Sheet().m_Failure.Clear();
+  Sheet().m_failure.Clear();
   IPageView& view = View();
   view.EnableButton(kBtnBack, false);
   view.EnableButton(kBtnNext, true);
@@ -151,7 +151,7 @@ void CMyPropertyPage1::ShowTypeControls(int show) {
 
 void CMyPropertyPage1::FillTypeList() {
   std::vector<std::string> names;
-  for (const auto& entry : Sheet().m_TypeList) names.push_back(entry.name);
+  for (const auto& entry : Sheet().m_typeList) names.push_back(entry.name);
   View().ResetList(kIdcTypeList, names);
 }
 
@@ -161,22 +161,22 @@ void CMyPropertyPage1::Refresh() {
 }
 
 void CMyPropertyPage1::OnPortsChanged() {
-  const std::string chosen = m_Ports.PortOf(View().ListSelection(kIdcPortList));
-  m_PortNames = m_Ports.Names();
-  View().ResetList(kIdcPortList, m_PortNames);
+  const std::string chosen = m_ports.PortOf(View().ListSelection(kIdcPortList));
+  m_portNames = m_ports.Names();
+  View().ResetList(kIdcPortList, m_portNames);
   int keep = -1;
-  for (int i = 0; !chosen.empty() && i < static_cast<int>(m_PortNames.size()); ++i)
-    if (m_Ports.PortOf(i) == chosen) keep = i;
+  for (int i = 0; !chosen.empty() && i < static_cast<int>(m_portNames.size()); ++i)
+    if (m_ports.PortOf(i) == chosen) keep = i;
   View().SetListSelection(kIdcPortList, keep);
   Settings().m_nPort = keep;
 }
 
 void CMyPropertyPage1::TakePortChoice() {
   CSourceSettings& s = Settings();
-  s.m_strPortDevice = m_Ports.DeviceFor(s.m_nPort);
-  m_strChosenPort = s.m_nPort >= 0 && s.m_nPort < static_cast<int>(m_PortNames.size())
-                        ? m_PortNames[static_cast<std::size_t>(s.m_nPort)]
-                        : std::string{};
+  s.m_strPortDevice = m_ports.DeviceFor(s.m_nPort);
+  m_chosenPort = s.m_nPort >= 0 && s.m_nPort < static_cast<int>(m_portNames.size())
+                     ? m_portNames[static_cast<std::size_t>(s.m_nPort)]
+                     : std::string{};
 }
 
 }  // namespace stb::wizard

@@ -28,7 +28,7 @@ class CMyPropertyPage1 final : public CPropertyPage {
   // A port that went leaves no choice rather than another port's.
   void OnPortsChanged();
   // The port list's entry the last run was started with, as the list showed it.
-  const std::string& ChosenPortName() const { return m_strChosenPort; }
+  const std::string& ChosenPortName() const { return m_chosenPort; }
 
  private:
   CSourceSettings& Settings();
@@ -41,9 +41,9 @@ class CMyPropertyPage1 final : public CPropertyPage {
   // The port list entry chosen becomes the device the connect phase opens.
   void TakePortChoice();
 
-  IPortCatalog& m_Ports;
-  std::vector<std::string> m_PortNames;  // the port list's entries as shown
-  std::string m_strChosenPort;
+  IPortCatalog& m_ports;
+  std::vector<std::string> m_portNames;  // the port list's entries as shown
+  std::string m_chosenPort;
 };
 
 }  // namespace stb::wizard

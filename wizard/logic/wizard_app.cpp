@@ -13,11 +13,11 @@ std::string ApplicationTitle(std::string_view programPath) {
   return std::string(name);
 }
 
-CWizardApp::CWizardApp(std::string_view programPath) : m_strTitle(ApplicationTitle(programPath)) {}
+CWizardApp::CWizardApp(std::string_view programPath) : m_title(ApplicationTitle(programPath)) {}
 
 int CWizardApp::InitInstance(IWizardFrontEnd& frontEnd, IPortCatalog& ports, Timing timing,
                              const std::function<void(CMyPropertySheet&)>& onOpen) {
-  frontEnd.SetApplicationTitle(m_strTitle);
+  frontEnd.SetApplicationTitle(m_title);
   {
     CMyPropertySheet sheet(frontEnd.View(), ports, timing);
     frontEnd.Attach(&sheet);

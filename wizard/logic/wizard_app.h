@@ -35,7 +35,7 @@ class CWizardApp {
  public:
   explicit CWizardApp(std::string_view programPath);
 
-  const std::string& Title() const { return m_strTitle; }
+  const std::string& Title() const { return m_title; }
 
   // Builds the sheet, runs it modally and destroys it; returns 0 (false): the program then ends.
   // onOpen, when set, is called once the sheet is open, before the modal run (the screenshot mode
@@ -44,7 +44,7 @@ class CWizardApp {
                    const std::function<void(CMyPropertySheet&)>& onOpen = {});
 
  private:
-  std::string m_strTitle;
+  std::string m_title;
 };
 
 }  // namespace stb::wizard

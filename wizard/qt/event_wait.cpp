@@ -19,33 +19,33 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
-CBoxWatcher::CBoxWatcher(Handler handler) : m_Handler(std::move(handler)) {
-  m_Timer.setInterval(10);
-  connect(&m_Timer, &QTimer::timeout, this, &CBoxWatcher::Look);
-  m_Timer.start();
+CBoxWatcher::CBoxWatcher(Handler handler) : m_handler(std::move(handler)) {
+  m_timer.setInterval(10);
+  connect(&m_timer, &QTimer::timeout, this, &CBoxWatcher::Look);
+  m_timer.start();
 }
 
 void CBoxWatcher::Look() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || !box->isVisible() || m_Seen.contains(box)) continue;
-    m_Seen.append(box);
+    if (box == nullptr || !box->isVisible() || m_seen.contains(box)) continue;
+    m_seen.append(box);
     // A box is deleted once answered; forget it then, so a new box at the same address counts.
-    connect(box, &QObject::destroyed, this, [this, box] { m_Seen.removeAll(box); });
-    m_Handler(*box);
+    connect(box, &QObject::destroyed, this, [this, box] { m_seen.removeAll(box); });
+    m_handler(*box);
   }
 }
 
 CStateWatch::CStateWatch(std::function<bool()> condition, std::function<void()> handler)
-    : m_Condition(std::move(condition)), m_Handler(std::move(handler)) {
-  m_Timer.setInterval(5);
-  connect(&m_Timer, &QTimer::timeout, this, [this] {
-    if (m_bFired || !m_Condition()) return;
-    m_bFired = true;
-    m_Timer.stop();
-    m_Handler();
+    : m_condition(std::move(condition)), m_handler(std::move(handler)) {
+  m_timer.setInterval(5);
+  connect(&m_timer, &QTimer::timeout, this, [this] {
+    if (m_fired || !m_condition()) return;
+    m_fired = true;
+    m_timer.stop();
+    m_handler();
   });
-  m_Timer.start();
+  m_timer.start();
 }
 
 }  // namespace stb::wizard

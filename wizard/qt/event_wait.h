@@ -23,9 +23,9 @@ class CBoxWatcher final : public QObject {
 
  private:
   void Look();
-  Handler m_Handler;
-  QTimer m_Timer;
-  QList<QMessageBox*> m_Seen;
+  Handler m_handler;
+  QTimer m_timer;
+  QList<QMessageBox*> m_seen;
 };
 
 // Calls a handler once, as soon as a condition holds, checked every few milliseconds from a timer,
@@ -33,13 +33,13 @@ class CBoxWatcher final : public QObject {
 class CStateWatch final : public QObject {
  public:
   CStateWatch(std::function<bool()> condition, std::function<void()> handler);
-  bool Fired() const { return m_bFired; }
+  bool Fired() const { return m_fired; }
 
  private:
-  std::function<bool()> m_Condition;
-  std::function<void()> m_Handler;
-  QTimer m_Timer;
-  bool m_bFired = false;
+  std::function<bool()> m_condition;
+  std::function<void()> m_handler;
+  QTimer m_timer;
+  bool m_fired = false;
 };
 
 }  // namespace stb::wizard

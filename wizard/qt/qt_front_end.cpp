@@ -16,29 +16,29 @@ QFont DialogFont() {
 }
 
 CQtFrontEnd::CQtFrontEnd(const QFont& font)
-    : m_Window(font), m_Loop(&m_Window), m_View(m_Window, m_Loop) {}
+    : m_window(font), m_loop(&m_window), m_view(m_window, m_loop) {}
 
 CQtFrontEnd::~CQtFrontEnd() { Attach(nullptr); }
 
 void CQtFrontEnd::Attach(CMyPropertySheet* sheet) {
-  m_pPortWatch.reset();  // no call of the watch comes after this
-  m_pSheet = sheet;
-  m_Window.SetSheet(sheet);
+  m_portWatch.reset();  // no call of the watch comes after this
+  m_sheet = sheet;
+  m_window.SetSheet(sheet);
   if (sheet != nullptr)
-    m_pPortWatch = std::make_unique<CPortWatch>([this] { PortsMayHaveChanged(); });
+    m_portWatch = std::make_unique<CPortWatch>([this] { PortsMayHaveChanged(); });
 }
 
 void CQtFrontEnd::PortsMayHaveChanged() {
   QMetaObject::invokeMethod(
-      &m_Window,
+      &m_window,
       [this] {
-        if (m_pSheet != nullptr) m_pSheet->OnPortsChanged();
+        if (m_sheet != nullptr) m_sheet->OnPortsChanged();
       },
       Qt::QueuedConnection);
 }
 
 void CQtFrontEnd::SetApplicationTitle(std::string_view title) {
-  m_Window.SetApplicationTitle(
+  m_window.SetApplicationTitle(
       QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
@@ -47,8 +47,8 @@ void CQtFrontEnd::RunModal() {
   // made modal for Qt: a message box of the application has no owner window and must take input
   // beside the running wizard, as an ownerless box does.
   QEventLoop running;
-  QObject::connect(&m_Window, &QDialog::finished, &running, &QEventLoop::quit);
-  m_Window.show();
+  QObject::connect(&m_window, &QDialog::finished, &running, &QEventLoop::quit);
+  m_window.show();
   running.exec();
 }
 

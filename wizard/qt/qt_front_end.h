@@ -22,22 +22,22 @@ class CQtFrontEnd final : public IWizardFrontEnd {
   explicit CQtFrontEnd(const QFont& font = DialogFont());
   ~CQtFrontEnd() override;
 
-  ISheetView& View() override { return m_View; }
+  ISheetView& View() override { return m_view; }
   void SetApplicationTitle(std::string_view title) override;
   void Attach(CMyPropertySheet* sheet) override;
   void RunModal() override;
 
-  CSheetWindow& Window() { return m_Window; }
+  CSheetWindow& Window() { return m_window; }
   // From any thread: the machine's ports may have changed; the sheet hears of it on the
   // user-interface thread. The watch of the device folder calls this.
   void PortsMayHaveChanged();
 
  private:
-  CSheetWindow m_Window;
-  CQtGuiLoop m_Loop;
-  CMarshallingView m_View;
-  CMyPropertySheet* m_pSheet = nullptr;
-  std::unique_ptr<CPortWatch> m_pPortWatch;  // while a sheet is attached
+  CSheetWindow m_window;
+  CQtGuiLoop m_loop;
+  CMarshallingView m_view;
+  CMyPropertySheet* m_sheet = nullptr;
+  std::unique_ptr<CPortWatch> m_portWatch;  // while a sheet is attached
 };
 
 }  // namespace stb::wizard

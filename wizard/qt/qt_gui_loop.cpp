@@ -6,9 +6,9 @@
 namespace stb::wizard {
 
 void CQtGuiLoop::Queue(std::function<void()> task) {
-  QMetaObject::invokeMethod(m_pContext, std::move(task), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(m_context, std::move(task), Qt::QueuedConnection);
 }
 
-bool CQtGuiLoop::OnGuiThread() const { return QThread::currentThread() == m_pContext->thread(); }
+bool CQtGuiLoop::OnGuiThread() const { return QThread::currentThread() == m_context->thread(); }
 
 }  // namespace stb::wizard

@@ -10,12 +10,12 @@ namespace stb::wizard {
 class CQtGuiLoop final : public IGuiLoop {
  public:
   // Tasks run on context's thread and are dropped if context is destroyed first.
-  explicit CQtGuiLoop(QObject* context) : m_pContext(context) {}
+  explicit CQtGuiLoop(QObject* context) : m_context(context) {}
   void Queue(std::function<void()> task) override;
   bool OnGuiThread() const override;
 
  private:
-  QObject* m_pContext;
+  QObject* m_context;
 };
 
 }  // namespace stb::wizard

@@ -60,32 +60,32 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QS
 class CQtWatch final : public IWatch {
  public:
   CQtWatch(std::function<bool()> condition, std::function<void()> action)
-      : m_Watch(std::move(condition), std::move(action)) {}
-  bool Fired() const override { return m_Watch.Fired(); }
+      : m_watch(std::move(condition), std::move(action)) {}
+  bool Fired() const override { return m_watch.Fired(); }
 
  private:
-  CStateWatch m_Watch;
+  CStateWatch m_watch;
 };
 
 }  // namespace
 
-CQtWizardDriver::CQtWizardDriver(CSheetWindow& window) : m_Window(window) {
-  m_Window.SetFileDialog([this](const FileDialogRequest& request) {
-    m_FileDialogs.push_back(request);
-    if (m_FileAnswers.empty()) return std::optional<std::string>{};
-    auto answer = std::move(m_FileAnswers.front());
-    m_FileAnswers.erase(m_FileAnswers.begin());
+CQtWizardDriver::CQtWizardDriver(CSheetWindow& window) : m_window(window) {
+  m_window.SetFileDialog([this](const FileDialogRequest& request) {
+    m_fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) return std::optional<std::string>{};
+    auto answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.erase(m_fileAnswers.begin());
     return answer;
   });
-  m_pBoxes = std::make_unique<CBoxWatcher>([this](QMessageBox& box) { OnBoxShown(box); });
+  m_boxes = std::make_unique<CBoxWatcher>([this](QMessageBox& box) { OnBoxShown(box); });
 }
 
 CQtWizardDriver::~CQtWizardDriver() = default;
 
-bool CQtWizardDriver::Reachable() const { return !m_Window.Blocked(); }
+bool CQtWizardDriver::Reachable() const { return !m_window.Blocked(); }
 
 bool CQtWizardDriver::Click(int id) {
-  auto* button = qobject_cast<QAbstractButton*>(m_Window.Control(id));
+  auto* button = qobject_cast<QAbstractButton*>(m_window.Control(id));
   if (button == nullptr || !button->isEnabled() || !button->isVisible() || !Reachable())
     return false;
   button->click();
@@ -93,13 +93,13 @@ bool CQtWizardDriver::Click(int id) {
 }
 
 void CQtWizardDriver::TypePath(std::string_view path) {
-  auto* edit = qobject_cast<QLineEdit*>(m_Window.Control(kIdcPath));
+  auto* edit = qobject_cast<QLineEdit*>(m_window.Control(kIdcPath));
   if (edit == nullptr || !edit->isEnabled() || !Reachable()) return;
   edit->setText(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 bool CQtWizardDriver::ChooseListEntry(int id, int index) {
-  auto* combo = qobject_cast<QComboBox*>(m_Window.Control(id));
+  auto* combo = qobject_cast<QComboBox*>(m_window.Control(id));
   if (combo == nullptr || !combo->isEnabled() || !Reachable() || index < 0 ||
       index >= combo->count())
     return false;
@@ -110,12 +110,12 @@ bool CQtWizardDriver::ChooseListEntry(int id, int index) {
 QWidget* CQtWizardDriver::KeyTarget() const {
   // The user types into the wizard's window, unless a box of it is open: a window system without
   // a window manager (offscreen) hands the activation back to it only when asked.
-  if (m_Window.OpenBoxes().empty() && !m_Window.isActiveWindow()) {
-    m_Window.activateWindow();
-    WaitUntil([this] { return m_Window.isActiveWindow(); }, std::chrono::seconds(2));
+  if (m_window.OpenBoxes().empty() && !m_window.isActiveWindow()) {
+    m_window.activateWindow();
+    WaitUntil([this] { return m_window.isActiveWindow(); }, std::chrono::seconds(2));
   }
   if (QWidget* focus = QApplication::focusWidget()) return focus;
-  return &m_Window;
+  return &m_window;
 }
 
 void CQtWizardDriver::PressKey(Key key) {
@@ -145,50 +145,50 @@ void CQtWizardDriver::PressAlt(char32_t letter) {
 }
 
 void CQtWizardDriver::CloseWindow() {
-  if (!m_Window.Blocked()) m_Window.close();
+  if (!m_window.Blocked()) m_window.close();
 }
 
 void CQtWizardDriver::AnswerFileDialog(std::optional<std::string> path) {
-  m_FileAnswers.push_back(std::move(path));
+  m_fileAnswers.push_back(std::move(path));
 }
 
 void CQtWizardDriver::OnBox(std::function<BoxAnswer(const BoxSeen&)> handler) {
-  m_BoxHandler = std::move(handler);
+  m_boxHandler = std::move(handler);
 }
 
 void CQtWizardDriver::OnBoxShown(QMessageBox& box) {
-  if (!m_BoxHandler) return;
+  if (!m_boxHandler) return;
   BoxSeen seen;
   seen.caption = ToUtf8(box.windowTitle());
   seen.text = ToUtf8(box.text());
   seen.icon = IconOf(box.icon());
   seen.question = box.button(QMessageBox::Yes) != nullptr;
   seen.modal = box.windowModality() != Qt::NonModal;
-  const BoxAnswer answer = m_BoxHandler(seen);
+  const BoxAnswer answer = m_boxHandler(seen);
   if (answer != BoxAnswer::Leave) Press(box, answer);
 }
 
 bool CQtWizardDriver::AnswerBox(BoxAnswer answer) {
-  const std::vector<QMessageBox*> open = m_Window.OpenBoxes();
+  const std::vector<QMessageBox*> open = m_window.OpenBoxes();
   return !open.empty() && answer != BoxAnswer::Leave && Press(*open.back(), answer);
 }
 
-int CQtWizardDriver::OpenBoxes() const { return static_cast<int>(m_Window.OpenBoxes().size()); }
+int CQtWizardDriver::OpenBoxes() const { return static_cast<int>(m_window.OpenBoxes().size()); }
 
-int CQtWizardDriver::Page() const { return m_Window.CurrentPage(); }
+int CQtWizardDriver::Page() const { return m_window.CurrentPage(); }
 
 bool CQtWizardDriver::Shown(int id) const {
-  const QWidget* control = m_Window.Control(id);
+  const QWidget* control = m_window.Control(id);
   return control != nullptr && !control->isHidden();
 }
 
 bool CQtWizardDriver::Enabled(int id) const {
-  const QWidget* control = m_Window.Control(id);
+  const QWidget* control = m_window.Control(id);
   return control != nullptr && control->isEnabled();
 }
 
 std::string CQtWizardDriver::Text(int id) const {
-  QWidget* control = m_Window.Control(id);
+  QWidget* control = m_window.Control(id);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     // A label's '&' marks a letter only when the label names a control.
     return label->buddy() != nullptr ? WithoutMnemonic(ToUtf8(label->text()))
@@ -201,34 +201,34 @@ std::string CQtWizardDriver::Text(int id) const {
 }
 
 int CQtWizardDriver::Progress(int id) const {
-  auto* bar = qobject_cast<QProgressBar*>(m_Window.Control(id));
+  auto* bar = qobject_cast<QProgressBar*>(m_window.Control(id));
   return bar == nullptr ? -1 : bar->value();
 }
 
 std::vector<std::string> CQtWizardDriver::ListEntries(int id) const {
   std::vector<std::string> entries;
-  if (auto* combo = qobject_cast<QComboBox*>(m_Window.Control(id)))
+  if (auto* combo = qobject_cast<QComboBox*>(m_window.Control(id)))
     for (int i = 0; i < combo->count(); ++i) entries.push_back(ToUtf8(combo->itemText(i)));
   return entries;
 }
 
 int CQtWizardDriver::ListSelection(int id) const {
-  auto* combo = qobject_cast<QComboBox*>(m_Window.Control(id));
+  auto* combo = qobject_cast<QComboBox*>(m_window.Control(id));
   return combo == nullptr ? -1 : combo->currentIndex();
 }
 
 bool CQtWizardDriver::Checked(int id) const {
-  auto* radio = qobject_cast<QRadioButton*>(m_Window.Control(id));
+  auto* radio = qobject_cast<QRadioButton*>(m_window.Control(id));
   return radio != nullptr && radio->isChecked();
 }
 
-int CQtWizardDriver::Focused() const { return m_Window.IdOf(QApplication::focusWidget()); }
+int CQtWizardDriver::Focused() const { return m_window.IdOf(QApplication::focusWidget()); }
 
-std::string CQtWizardDriver::WindowTitle() const { return ToUtf8(m_Window.windowTitle()); }
+std::string CQtWizardDriver::WindowTitle() const { return ToUtf8(m_window.windowTitle()); }
 
-bool CQtWizardDriver::WindowShown() const { return m_Window.isVisible(); }
+bool CQtWizardDriver::WindowShown() const { return m_window.isVisible(); }
 
-bool CQtWizardDriver::Frozen() const { return m_Window.Frozen(); }
+bool CQtWizardDriver::Frozen() const { return m_window.Frozen(); }
 
 bool CQtWizardDriver::WaitFor(const std::function<bool()>& done,
                               std::chrono::milliseconds timeout) {
@@ -241,11 +241,11 @@ std::unique_ptr<IWatch> CQtWizardDriver::Watch(std::function<bool()> condition,
 }
 
 bool CQtWizardDriver::SavePicture(const std::string& path) {
-  return m_Window.grab().save(QString::fromStdString(path));
+  return m_window.grab().save(QString::fromStdString(path));
 }
 
 bool CQtWizardDriver::SaveBoxPicture(const std::string& path) {
-  const std::vector<QMessageBox*> open = m_Window.OpenBoxes();
+  const std::vector<QMessageBox*> open = m_window.OpenBoxes();
   return !open.empty() && open.back()->grab().save(QString::fromStdString(path));
 }
 

@@ -39,7 +39,7 @@ constexpr DialogRect kButtonSize{0, 0, 50, 14};
 // Swallows the user's input to one window while the wizard pauses; painting goes on.
 class CInputBlocker final : public QObject {
  public:
-  explicit CInputBlocker(QWidget* window) : m_pWindow(window) {}
+  explicit CInputBlocker(QWidget* window) : m_window(window) {}
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -53,7 +53,7 @@ class CInputBlocker final : public QObject {
       case QEvent::Shortcut:
       case QEvent::Close: {
         auto* widget = qobject_cast<QWidget*>(object);
-        if (widget != nullptr && widget->window() == m_pWindow) {
+        if (widget != nullptr && widget->window() == m_window) {
           event->ignore();
           return true;
         }
@@ -65,7 +65,7 @@ class CInputBlocker final : public QObject {
   }
 
  private:
-  QWidget* m_pWindow;
+  QWidget* m_window;
 };
 
 // Keeps Alt and a letter out of an edit box: the letter reaches a control (its mnemonic) or
@@ -89,18 +89,18 @@ class CAltLetterFilter final : public QObject {
 
 CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent) {
   setFont(font);
-  m_Units = MeasureBaseUnits(font);
-  m_FileDialog = [this](const FileDialogRequest& request) { return RunFileDialog(this, request); };
+  m_units = MeasureBaseUnits(font);
+  m_fileDialog = [this](const FileDialogRequest& request) { return RunFileDialog(this, request); };
 
-  m_pPages = new QStackedWidget(this);
+  m_pages = new QStackedWidget(this);
   QSize largest;
   for (const DialogTemplate& dialog : PageDialogs()) {
-    RenderedPage page = RenderPage(dialog, m_Units, m_pPages);
-    m_pPages->addWidget(page.page);
-    largest = largest.expandedTo(PageSize(dialog, m_Units));
-    m_Controls.merge(page.controls);
+    RenderedPage page = RenderPage(dialog, m_units, m_pages);
+    m_pages->addWidget(page.page);
+    largest = largest.expandedTo(PageSize(dialog, m_units));
+    m_controls.merge(page.controls);
   }
-  m_pPages->setFixedSize(largest);
+  m_pages->setFixedSize(largest);
 
   if (QWidget* path = Control(kIdcPath)) path->installEventFilter(new CAltLetterFilter(path));
 
@@ -114,9 +114,9 @@ CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent)
   line->setFrameShadow(QFrame::Sunken);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, DialogYToPixels(7, m_Units));
-  layout->setSpacing(DialogYToPixels(7, m_Units));
-  layout->addWidget(m_pPages);
+  layout->setContentsMargins(0, 0, 0, DialogYToPixels(7, m_units));
+  layout->setSpacing(DialogYToPixels(7, m_units));
+  layout->addWidget(m_pages);
   layout->addWidget(line);
   BuildButtons();
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -125,9 +125,9 @@ CSheetWindow::CSheetWindow(const QFont& font, QWidget* parent) : QDialog(parent)
 CSheetWindow::~CSheetWindow() = default;
 
 void CSheetWindow::BuildButtons() {
-  const QRect size = DialogRectToPixels(kButtonSize, m_Units);
+  const QRect size = DialogRectToPixels(kButtonSize, m_units);
   auto* row = new QHBoxLayout();
-  row->setContentsMargins(0, 0, DialogXToPixels(7, m_Units), 0);
+  row->setContentsMargins(0, 0, DialogXToPixels(7, m_units), 0);
   row->setSpacing(0);
   row->addStretch();
   struct ButtonPlace {
@@ -137,13 +137,13 @@ void CSheetWindow::BuildButtons() {
   // Back and Next sit together; Finish and Cancel stand apart.
   for (const ButtonPlace place : {ButtonPlace{kBtnBack, 0}, ButtonPlace{kBtnNext, 0},
                                   ButtonPlace{kBtnFinish, 7}, ButtonPlace{kBtnCancel, 7}}) {
-    row->addSpacing(DialogXToPixels(place.gapBefore, m_Units));
+    row->addSpacing(DialogXToPixels(place.gapBefore, m_units));
     auto* button = new QPushButton(this);
     button->setFixedSize(size.width(), size.height());
     button->setObjectName(QStringLiteral("idc%1").arg(place.id));
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, id = place.id] { Click(id); });
-    m_Controls[place.id] = button;
+    m_controls[place.id] = button;
     row->addWidget(button);
   }
   Find<QPushButton>(kBtnNext)->setDefault(true);
@@ -152,37 +152,37 @@ void CSheetWindow::BuildButtons() {
 
 void CSheetWindow::Click(int id) {
   // A pause takes no input, also none that reaches a button without the mouse.
-  if (m_pSheet != nullptr && !m_bFrozen) m_pSheet->OnCommand(id);
+  if (m_sheet != nullptr && !m_frozen) m_sheet->OnCommand(id);
 }
 
 template <typename T>
 T* CSheetWindow::Find(int id) const {
-  auto it = m_Controls.find(id);
-  return it == m_Controls.end() ? nullptr : qobject_cast<T*>(it->second);
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : qobject_cast<T*>(it->second);
 }
 
 QWidget* CSheetWindow::Control(int id) const { return Find<QWidget>(id); }
 
 int CSheetWindow::IdOf(const QWidget* widget) const {
-  for (const auto& [id, control] : m_Controls)
+  for (const auto& [id, control] : m_controls)
     if (control == widget) return id;
   return 0;
 }
 
 std::vector<QMessageBox*> CSheetWindow::OpenBoxes() const {
   std::vector<QMessageBox*> open;
-  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+  for (const QPointer<QMessageBox>& box : m_openBoxes)
     if (box) open.push_back(box);
   return open;
 }
 
 bool CSheetWindow::Blocked() const {
-  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+  for (const QPointer<QMessageBox>& box : m_openBoxes)
     if (box && box->windowModality() != Qt::NonModal) return true;
   return false;
 }
 
-int CSheetWindow::CurrentPage() const { return m_pPages->currentIndex(); }
+int CSheetWindow::CurrentPage() const { return m_pages->currentIndex(); }
 
 void CSheetWindow::ShowControl(int id, bool show) {
   QWidget* widget = Control(id);
@@ -229,19 +229,19 @@ void CSheetWindow::KeepFocusUsable() {
   // Never Back, Finish or Cancel: a key meant for the page must not leave it or end the run.
   QWidget* target = usable(Control(kBtnNext)) ? Control(kBtnNext) : nullptr;
   if (target == nullptr) {
-    for (QWidget* child : m_pPages->currentWidget()->findChildren<QWidget*>()) {
+    for (QWidget* child : m_pages->currentWidget()->findChildren<QWidget*>()) {
       if (usable(child)) {
         target = child;
         break;
       }
     }
   }
-  (target != nullptr ? target : m_pPages)->setFocus(Qt::OtherFocusReason);
+  (target != nullptr ? target : m_pages)->setFocus(Qt::OtherFocusReason);
 }
 
 int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
                                  unsigned style) {
-  if (m_bBoxesDismissed) return kIdCancel;
+  if (m_boxesDismissed) return kIdCancel;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   if ((style & 0xF0) == kMbIconStop)
     icon = QMessageBox::Critical;
@@ -249,7 +249,7 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
     icon = QMessageBox::Warning;
   const bool question = (style & 0x0F) == kMbYesNo;
   const bool ownedByApplication = owner == BoxOwner::Application;
-  const QString title = ownedByApplication ? m_strAppTitle : ToQString(caption);
+  const QString title = ownedByApplication ? m_appTitle : ToQString(caption);
 
   // Every box belongs to the wizard, the application's too (with the application's title): centred
   // on it and keeping it waiting until answered, it never hides behind the wizard.
@@ -260,13 +260,13 @@ int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::str
   box->setTextFormat(Qt::PlainText);
   QEventLoop answered;
   connect(box, &QMessageBox::finished, &answered, &QEventLoop::quit);
-  m_OpenBoxes.push_back(box);
+  m_openBoxes.push_back(box);
   box->show();
   answered.exec();
-  std::erase(m_OpenBoxes, box);
+  std::erase(m_openBoxes, box);
 
   int answer = kIdCancel;
-  if (!m_bBoxesDismissed && box) {
+  if (!m_boxesDismissed && box) {
     switch (box->standardButton(box->clickedButton())) {
       case QMessageBox::Ok:
         answer = kIdOk;
@@ -290,8 +290,8 @@ void CSheetWindow::Post(Window, unsigned) {
 }
 
 void CSheetWindow::DismissMessageBoxes() {
-  m_bBoxesDismissed = true;
-  for (const QPointer<QMessageBox>& box : m_OpenBoxes)
+  m_boxesDismissed = true;
+  for (const QPointer<QMessageBox>& box : m_openBoxes)
     if (box) box->done(0);
 }
 
@@ -299,8 +299,8 @@ void CSheetWindow::SetWindowTitle(std::string_view title) { setWindowTitle(ToQSt
 
 void CSheetWindow::ShowPage(int index) {
   QWidget* focus = QApplication::focusWidget();
-  const bool onPage = focus != nullptr && m_pPages->isAncestorOf(focus);
-  m_pPages->setCurrentIndex(index);
+  const bool onPage = focus != nullptr && m_pages->isAncestorOf(focus);
+  m_pages->setCurrentIndex(index);
   if (onPage || QApplication::focusWidget() != focus) KeepFocusUsable();
 }
 
@@ -352,14 +352,14 @@ bool CSheetWindow::IsChecked(int id) const {
 }
 
 std::optional<std::string> CSheetWindow::ChooseFile(const FileDialogRequest& request) {
-  return m_FileDialog(request);
+  return m_fileDialog(request);
 }
 
 void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   CInputBlocker blocker(this);
   qApp->installEventFilter(&blocker);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  m_bFrozen = true;
+  m_frozen = true;
   // The pause shows the state it pauses on from its first moment: what waits to be laid out and
   // painted is done now, painted and put on the screen at once, rather than left to update
   // requests that the event loop serves after everything queued ahead of them.
@@ -368,7 +368,7 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   QEventLoop wait;
   QTimer::singleShot(length, &wait, &QEventLoop::quit);
   wait.exec();
-  m_bFrozen = false;
+  m_frozen = false;
   QApplication::restoreOverrideCursor();
   qApp->removeEventFilter(&blocker);
 }

@@ -28,19 +28,19 @@ class CSheetWindow final : public QDialog, public IPageView {
   ~CSheetWindow() override;
 
   // Where clicks go; null drops them.
-  void SetSheet(CMyPropertySheet* sheet) { m_pSheet = sheet; }
-  void SetApplicationTitle(const QString& title) { m_strAppTitle = title; }
+  void SetSheet(CMyPropertySheet* sheet) { m_sheet = sheet; }
+  void SetApplicationTitle(const QString& title) { m_appTitle = title; }
   // Replaces the file dialog (tests answer it themselves).
   using FileDialogSeam = std::function<std::optional<std::string>(const FileDialogRequest&)>;
-  void SetFileDialog(FileDialogSeam seam) { m_FileDialog = std::move(seam); }
+  void SetFileDialog(FileDialogSeam seam) { m_fileDialog = std::move(seam); }
 
   // A control (or wizard button) by id; null for an unknown id.
   QWidget* Control(int id) const;
   // The id of a control or wizard button; 0 for any other widget.
   int IdOf(const QWidget* widget) const;
   int CurrentPage() const;
-  const BaseUnits& Units() const { return m_Units; }
-  bool Frozen() const { return m_bFrozen; }
+  const BaseUnits& Units() const { return m_units; }
+  bool Frozen() const { return m_frozen; }
   // The message boxes open now, the innermost last.
   std::vector<QMessageBox*> OpenBoxes() const;
   // A box keeps the wizard waiting: it takes no input meanwhile.
@@ -86,15 +86,15 @@ class CSheetWindow final : public QDialog, public IPageView {
   template <typename T>
   T* Find(int id) const;
 
-  BaseUnits m_Units;
-  QStackedWidget* m_pPages = nullptr;
-  std::map<int, QWidget*> m_Controls;
-  CMyPropertySheet* m_pSheet = nullptr;
-  QString m_strAppTitle;
-  FileDialogSeam m_FileDialog;
-  std::vector<QPointer<QMessageBox>> m_OpenBoxes;
-  bool m_bBoxesDismissed = false;
-  bool m_bFrozen = false;
+  BaseUnits m_units;
+  QStackedWidget* m_pages = nullptr;
+  std::map<int, QWidget*> m_controls;
+  CMyPropertySheet* m_sheet = nullptr;
+  QString m_appTitle;
+  FileDialogSeam m_fileDialog;
+  std::vector<QPointer<QMessageBox>> m_openBoxes;
+  bool m_boxesDismissed = false;
+  bool m_frozen = false;
 };
 
 }  // namespace stb::wizard

@@ -34,16 +34,16 @@ class CSimulatedPortCatalog final : public IPortCatalog {
   std::string DeviceFor(int index) override;
 
   // The simulated receiver once started, else null.
-  sim::SimReceiver* Simulator() const { return m_pSimulator.get(); }
+  sim::SimReceiver* Simulator() const { return m_simulator.get(); }
 
  private:
-  bool IsSimulator(int index) const { return index == m_nMachinePorts; }
+  bool IsSimulator(int index) const { return index == m_machinePorts; }
 
-  IPortCatalog& m_Machine;
-  std::unique_ptr<sim::SimConfig> m_pConfig;
-  std::string m_strLineName;
-  int m_nMachinePorts = 0;  // as last listed
-  std::unique_ptr<sim::SimReceiver> m_pSimulator;
+  IPortCatalog& m_machine;
+  std::unique_ptr<sim::SimConfig> m_config;
+  std::string m_lineName;
+  int m_machinePorts = 0;  // as last listed
+  std::unique_ptr<sim::SimReceiver> m_simulator;
 };
 
 }  // namespace stb::wizard

@@ -38,7 +38,7 @@ CDialogTemplate::CDialogTemplate(DWORD style, const DialogRect& size, const Dial
   Dword(0);      // helpID
   Dword(0);      // exStyle
   Dword(style | DS_SETFONT);
-  m_nCountAt = m_Words.size();
+  m_countAt = m_words.size();
   Word(0);  // cDlgItems, counted by Add
   Word(Short(size.x));
   Word(Short(size.y));
@@ -66,14 +66,14 @@ void CDialogTemplate::Add(const Win32Control& control) {
   Text(control.windowClass);
   Text(control.text);
   Word(0);  // no creation data
-  ++m_Words[m_nCountAt];
+  ++m_words[m_countAt];
 }
 
 const DLGTEMPLATE* CDialogTemplate::Get() const {
-  return reinterpret_cast<const DLGTEMPLATE*>(m_Words.data());
+  return reinterpret_cast<const DLGTEMPLATE*>(m_words.data());
 }
 
-void CDialogTemplate::Word(WORD value) { m_Words.push_back(value); }
+void CDialogTemplate::Word(WORD value) { m_words.push_back(value); }
 
 void CDialogTemplate::Dword(DWORD value) {
   Word(LOWORD(value));
@@ -86,7 +86,7 @@ void CDialogTemplate::Text(std::wstring_view text) {
 }
 
 void CDialogTemplate::AlignToDword() {
-  if (m_Words.size() % 2 != 0) Word(0);
+  if (m_words.size() % 2 != 0) Word(0);
 }
 
 Win32Control Win32ControlFor(const ControlTemplate& c) {

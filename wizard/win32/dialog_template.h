@@ -39,8 +39,8 @@ class CDialogTemplate {
   void Text(std::wstring_view text);
   void AlignToDword();
 
-  std::vector<WORD> m_Words;
-  std::size_t m_nCountAt = 0;  // where the number of controls is kept
+  std::vector<WORD> m_words;
+  std::size_t m_countAt = 0;  // where the number of controls is kept
 };
 
 // The Win32 control for a control of a page dialog. Pictures are no controls of their own: the

@@ -40,43 +40,43 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   }
 }
 
-CTimerWatch::CTimerWatch(std::function<void()> tick) : m_Tick(std::move(tick)) {
-  m_nTimer = ::SetTimer(nullptr, 0, kTickMs, &CTimerWatch::OnTimer);
-  if (m_nTimer != 0) t_Timers[m_nTimer] = this;
+CTimerWatch::CTimerWatch(std::function<void()> tick) : m_tick(std::move(tick)) {
+  m_timerId = ::SetTimer(nullptr, 0, kTickMs, &CTimerWatch::OnTimer);
+  if (m_timerId != 0) t_Timers[m_timerId] = this;
 }
 
 CTimerWatch::~CTimerWatch() {
-  if (m_nTimer == 0) return;
-  ::KillTimer(nullptr, m_nTimer);
-  t_Timers.erase(m_nTimer);
+  if (m_timerId == 0) return;
+  ::KillTimer(nullptr, m_timerId);
+  t_Timers.erase(m_timerId);
 }
 
 void CALLBACK CTimerWatch::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
   const auto it = t_Timers.find(id);
-  if (it != t_Timers.end()) it->second->m_Tick();
+  if (it != t_Timers.end()) it->second->m_tick();
 }
 
 CBoxWatcher::CBoxWatcher(const CMessageBoxes& boxes, Handler handler)
-    : m_Boxes(boxes), m_Handler(std::move(handler)), m_Timer([this] { Look(); }) {}
+    : m_boxes(boxes), m_handler(std::move(handler)), m_timer([this] { Look(); }) {}
 
 void CBoxWatcher::Look() {
   // Boxes gone are forgotten, so a new box with a handle used before counts.
-  std::erase_if(m_Seen, [](HWND box) { return !::IsWindow(box); });
-  for (const OpenBox& box : m_Boxes.Open()) {
+  std::erase_if(m_seen, [](HWND box) { return !::IsWindow(box); });
+  for (const OpenBox& box : m_boxes.Open()) {
     if (box.window == nullptr || !::IsWindowVisible(box.window) ||
-        std::find(m_Seen.begin(), m_Seen.end(), box.window) != m_Seen.end())
+        std::find(m_seen.begin(), m_seen.end(), box.window) != m_seen.end())
       continue;
-    m_Seen.push_back(box.window);
+    m_seen.push_back(box.window);
     ::UpdateWindow(box.window);
-    m_Handler(box);
+    m_handler(box);
   }
 }
 
 CStateWatch::CStateWatch(std::function<bool()> condition, std::function<void()> handler)
-    : m_Condition(std::move(condition)), m_Handler(std::move(handler)), m_Timer([this] {
-        if (m_bFired || !m_Condition()) return;
-        m_bFired = true;
-        m_Handler();
+    : m_condition(std::move(condition)), m_handler(std::move(handler)), m_timer([this] {
+        if (m_fired || !m_condition()) return;
+        m_fired = true;
+        m_handler();
       }) {}
 
 bool ClickButton(HWND button) {

@@ -30,8 +30,8 @@ class CTimerWatch {
 
  private:
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
-  std::function<void()> m_Tick;
-  UINT_PTR m_nTimer = 0;
+  std::function<void()> m_tick;
+  UINT_PTR m_timerId = 0;
 };
 
 // Calls a handler once for each message box of boxes that has appeared and been drawn.
@@ -42,23 +42,23 @@ class CBoxWatcher {
 
  private:
   void Look();
-  const CMessageBoxes& m_Boxes;
-  Handler m_Handler;
-  std::vector<HWND> m_Seen;
-  CTimerWatch m_Timer;  // last: ticks once the members above exist
+  const CMessageBoxes& m_boxes;
+  Handler m_handler;
+  std::vector<HWND> m_seen;
+  CTimerWatch m_timer;  // last: ticks once the members above exist
 };
 
 // Calls a handler once, as soon as a condition holds.
 class CStateWatch {
  public:
   CStateWatch(std::function<bool()> condition, std::function<void()> handler);
-  bool Fired() const { return m_bFired; }
+  bool Fired() const { return m_fired; }
 
  private:
-  std::function<bool()> m_Condition;
-  std::function<void()> m_Handler;
-  bool m_bFired = false;
-  CTimerWatch m_Timer;
+  std::function<bool()> m_condition;
+  std::function<void()> m_handler;
+  bool m_fired = false;
+  CTimerWatch m_timer;
 };
 
 // Presses a button as the user's click does (the button notifies its parent). Nothing for a

@@ -54,20 +54,20 @@ LRESULT CALLBACK CMessageBoxes::WatchCreation(int code, WPARAM wParam, LPARAM lP
 
 int CMessageBoxes::Show(const BoxRequest& request) {
   std::vector<OpenBox>* outerOpen = t_pOpen;
-  t_pOpen = &m_Open;
-  m_Open.push_back({nullptr, request});
+  t_pOpen = &m_open;
+  m_open.push_back({nullptr, request});
   HHOOK hook =
       ::SetWindowsHookExW(WH_CBT, &CMessageBoxes::WatchCreation, nullptr, ::GetCurrentThreadId());
   const int answer =
       ::MessageBoxW(request.owner, request.text.c_str(), request.caption.c_str(), request.type);
   if (hook != nullptr) ::UnhookWindowsHookEx(hook);
-  m_Open.pop_back();
+  m_open.pop_back();
   t_pOpen = outerOpen;
   return answer;
 }
 
 void CMessageBoxes::CloseAll() {
-  for (const OpenBox& box : m_Open)
+  for (const OpenBox& box : m_open)
     if (box.window != nullptr && ::IsWindow(box.window)) ::EndDialog(box.window, IDCANCEL);
 }
 

@@ -35,12 +35,12 @@ class CMessageBoxes {
   // Closes every open box, as cancelled.
   void CloseAll();
   // The boxes open now, the innermost last.
-  std::vector<OpenBox> Open() const { return m_Open; }
+  std::vector<OpenBox> Open() const { return m_open; }
 
  private:
   static LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam);
 
-  std::vector<OpenBox> m_Open;
+  std::vector<OpenBox> m_open;
 };
 
 }  // namespace stb::wizard

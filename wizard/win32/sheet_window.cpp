@@ -65,63 +65,63 @@ HICON LoadAppIcon(HINSTANCE instance, int metricX, int metricY) {
 }  // namespace
 
 CSheetWindow::CSheetWindow(CWin32GuiLoop& loop, HINSTANCE instance, const DialogFont& font)
-    : m_Loop(loop), m_hInstance(instance), m_Font(font) {
+    : m_loop(loop), m_instance(instance), m_font(font) {
   const DialogRect pageArea = LargestPage();
-  const CDialogTemplate sheet = SheetTemplate(pageArea, m_Font);
-  m_hSheet = ::CreateDialogIndirectParamW(instance, sheet.Get(), nullptr, &CSheetWindow::SheetProc,
-                                          reinterpret_cast<LPARAM>(this));
-  if (m_hSheet == nullptr) return;
+  const CDialogTemplate sheet = SheetTemplate(pageArea, m_font);
+  m_sheetWindow = ::CreateDialogIndirectParamW(
+      instance, sheet.Get(), nullptr, &CSheetWindow::SheetProc, reinterpret_cast<LPARAM>(this));
+  if (m_sheetWindow == nullptr) return;
   for (int id : {kBtnBack, kBtnNext, kBtnFinish, kBtnCancel})
-    m_Controls[id] = ::GetDlgItem(m_hSheet, id);
-  ::SendMessageW(m_hSheet, DM_SETDEFID, kBtnNext, 0);
+    m_controls[id] = ::GetDlgItem(m_sheetWindow, id);
+  ::SendMessageW(m_sheetWindow, DM_SETDEFID, kBtnNext, 0);
 
-  for (std::size_t i = 0; i < m_Pages.size(); ++i) {
-    Page& page = m_Pages[i];
+  for (std::size_t i = 0; i < m_pages.size(); ++i) {
+    Page& page = m_pages[i];
     page.owner = this;
     page.index = static_cast<int>(i);
     page.window = kPageWindows[i];
     page.dialog = &PageDialogs()[i];
-    const CDialogTemplate pageTemplate = PageTemplate(*page.dialog, m_Font);
+    const CDialogTemplate pageTemplate = PageTemplate(*page.dialog, m_font);
     page.handle =
-        ::CreateDialogIndirectParamW(instance, pageTemplate.Get(), m_hSheet,
+        ::CreateDialogIndirectParamW(instance, pageTemplate.Get(), m_sheetWindow,
                                      &CSheetWindow::PageProc, reinterpret_cast<LPARAM>(&page));
     if (page.handle == nullptr) continue;
     for (const ControlTemplate& control : page.dialog->controls)
-      if (control.id > 0) m_Controls[control.id] = ::GetDlgItem(page.handle, control.id);
+      if (control.id > 0) m_controls[control.id] = ::GetDlgItem(page.handle, control.id);
   }
   LayoutPages();
 
-  m_hBigIcon = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
-  m_hSmallIcon = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
-  if (m_hBigIcon != nullptr)
-    ::SendMessageW(m_hSheet, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hBigIcon));
-  if (m_hSmallIcon != nullptr)
-    ::SendMessageW(m_hSheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+  m_bigIcon = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+  m_smallIcon = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  if (m_bigIcon != nullptr)
+    ::SendMessageW(m_sheetWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+  if (m_smallIcon != nullptr)
+    ::SendMessageW(m_sheetWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 
-  m_Loop.SetWindows([this](Window window) { return WindowOf(window); });
+  m_loop.SetWindows([this](Window window) { return WindowOf(window); });
 }
 
 CSheetWindow::~CSheetWindow() {
-  m_Loop.SetWindows(nullptr);
-  if (m_hSheet != nullptr) ::DestroyWindow(m_hSheet);  // and the pages with it
-  for (Page& page : m_Pages) FreeBackground(page);
-  if (m_hBigIcon != nullptr) ::DestroyIcon(m_hBigIcon);
-  if (m_hSmallIcon != nullptr) ::DestroyIcon(m_hSmallIcon);
+  m_loop.SetWindows(nullptr);
+  if (m_sheetWindow != nullptr) ::DestroyWindow(m_sheetWindow);  // and the pages with it
+  for (Page& page : m_pages) FreeBackground(page);
+  if (m_bigIcon != nullptr) ::DestroyIcon(m_bigIcon);
+  if (m_smallIcon != nullptr) ::DestroyIcon(m_smallIcon);
 }
 
 HWND CSheetWindow::PageHandle(int index) const {
-  return index >= 0 && index < static_cast<int>(m_Pages.size())
-             ? m_Pages[static_cast<std::size_t>(index)].handle
+  return index >= 0 && index < static_cast<int>(m_pages.size())
+             ? m_pages[static_cast<std::size_t>(index)].handle
              : nullptr;
 }
 
 HWND CSheetWindow::Control(int id) const {
-  const auto it = m_Controls.find(id);
-  return it == m_Controls.end() ? nullptr : it->second;
+  const auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
 }
 
 int CSheetWindow::IdOf(HWND window) const {
-  for (const auto& [id, control] : m_Controls)
+  for (const auto& [id, control] : m_controls)
     if (control == window && window != nullptr) return id;
   return 0;
 }
@@ -129,13 +129,13 @@ int CSheetWindow::IdOf(HWND window) const {
 HWND CSheetWindow::WindowOf(Window window) const {
   switch (window) {
     case Window::Sheet:
-      return m_hSheet;
+      return m_sheetWindow;
     case Window::Page1:
-      return m_Pages[0].handle;
+      return m_pages[0].handle;
     case Window::Page2:
-      return m_Pages[1].handle;
+      return m_pages[1].handle;
     case Window::Page3:
-      return m_Pages[2].handle;
+      return m_pages[2].handle;
   }
   return nullptr;
 }
@@ -151,7 +151,7 @@ SIZE CSheetWindow::PictureSize(int pageIndex, int bitmapId) {
 
 SIZE CSheetWindow::BaseUnits() const {
   RECT units{0, 0, 4, 8};
-  ::MapDialogRect(m_hSheet, &units);
+  ::MapDialogRect(m_sheetWindow, &units);
   return {units.right, units.bottom};
 }
 
@@ -180,7 +180,7 @@ INT_PTR CSheetWindow::Result(HWND window, LRESULT result) {
 
 INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
   if (CWin32GuiLoop::IsWizardMessage(message))
-    return Result(m_hSheet, m_Loop.Deliver(Window::Sheet, message));
+    return Result(m_sheetWindow, m_loop.Deliver(Window::Sheet, message));
   switch (message) {
     case WM_COMMAND:
       // The wizard buttons; Escape arrives as a click on Cancel (id 2).
@@ -190,22 +190,22 @@ INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
       Click(kBtnCancel);
       return TRUE;
     case WM_SETCURSOR:
-      if (!m_bFrozen) return FALSE;
+      if (!m_frozen) return FALSE;
       ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-      return Result(m_hSheet, TRUE);
+      return Result(m_sheetWindow, TRUE);
     case WM_DEVICECHANGE:
       // Windows tells every top-level window of ports that come and go (and of device changes
       // in general): the port list follows.
       if ((wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE ||
            wParam == DBT_DEVNODES_CHANGED) &&
-          m_pSheet != nullptr && !m_bClosed)
-        m_pSheet->OnPortsChanged();
-      return Result(m_hSheet, TRUE);
+          m_sheet != nullptr && !m_closed)
+        m_sheet->OnPortsChanged();
+      return Result(m_sheetWindow, TRUE);
     case WM_TIMER:
       return OnTimer(wParam) ? TRUE : FALSE;
     case WM_DPICHANGED:
       // The dialog manager rescales the dialogs and their font; the pages follow afterwards.
-      ::PostMessageW(m_hSheet, kRelayout, 0, 0);
+      ::PostMessageW(m_sheetWindow, kRelayout, 0, 0);
       return FALSE;
     case kRelayout:
       LayoutPages();
@@ -221,7 +221,7 @@ INT_PTR CSheetWindow::OnSheetMessage(UINT message, WPARAM wParam, LPARAM) {
 
 INT_PTR CSheetWindow::OnPageMessage(Page& page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (CWin32GuiLoop::IsWizardMessage(message))
-    return Result(page.handle, m_Loop.Deliver(page.window, message));
+    return Result(page.handle, m_loop.Deliver(page.window, message));
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != IDCANCEL) Click(LOWORD(wParam));
@@ -256,7 +256,7 @@ INT_PTR CSheetWindow::OnPageMessage(Page& page, UINT message, WPARAM wParam, LPA
       return reinterpret_cast<INT_PTR>(page.brush);
     }
     case WM_SETCURSOR:
-      if (!m_bFrozen) return FALSE;
+      if (!m_frozen) return FALSE;
       ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
       return Result(page.handle, TRUE);
     default:
@@ -266,16 +266,16 @@ INT_PTR CSheetWindow::OnPageMessage(Page& page, UINT message, WPARAM wParam, LPA
 
 void CSheetWindow::Click(int id) {
   const HWND control = Control(id);
-  if (m_pSheet == nullptr || m_bFrozen || m_bClosed || control == nullptr ||
+  if (m_sheet == nullptr || m_frozen || m_closed || control == nullptr ||
       !::IsWindowEnabled(control))
     return;
-  m_pSheet->OnCommand(id);
+  m_sheet->OnCommand(id);
 }
 
 void CSheetWindow::LayoutPages() {
   RECT area{0, 0, LargestPage().cx, LargestPage().cy};
-  ::MapDialogRect(m_hSheet, &area);
-  for (Page& page : m_Pages)
+  ::MapDialogRect(m_sheetWindow, &area);
+  for (Page& page : m_pages)
     if (page.handle != nullptr)
       ::SetWindowPos(page.handle, HWND_TOP, 0, 0, area.right, area.bottom,
                      SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -283,17 +283,17 @@ void CSheetWindow::LayoutPages() {
 }
 
 const Picture* CSheetWindow::PictureFor(int bitmapId) {
-  auto it = m_Pictures.find(bitmapId);
-  if (it == m_Pictures.end()) {
-    std::optional<Picture> loaded = LoadPicture(m_hInstance, bitmapId);
+  auto it = m_pictures.find(bitmapId);
+  if (it == m_pictures.end()) {
+    std::optional<Picture> loaded = LoadPicture(m_instance, bitmapId);
     if (!loaded) return nullptr;
-    it = m_Pictures.emplace(bitmapId, std::move(*loaded)).first;
+    it = m_pictures.emplace(bitmapId, std::move(*loaded)).first;
   }
   return &it->second;
 }
 
 void CSheetWindow::PaintBackgrounds() {
-  for (Page& page : m_Pages) {
+  for (Page& page : m_pages) {
     if (page.handle == nullptr) continue;
     FreeBackground(page);
     RECT client{};
@@ -324,18 +324,19 @@ void CSheetWindow::FreeBackground(Page& page) {
 
 void CSheetWindow::KeepFocusUsable() {
   const HWND focus = ::GetFocus();
-  if (focus != nullptr && focus != m_hSheet && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus))
+  if (focus != nullptr && focus != m_sheetWindow && ::IsWindowVisible(focus) &&
+      ::IsWindowEnabled(focus))
     return;
   PlaceFocus();
 }
 
 void CSheetWindow::PlaceFocus() {
-  if (::GetActiveWindow() != m_hSheet) return;  // another window (a box) has the keyboard
+  if (::GetActiveWindow() != m_sheetWindow) return;  // another window (a box) has the keyboard
   // The keyboard's place when its control went away: Next where the wizard can go on, else the
   // first control of the page, else the page itself, which takes no key of its own. Never Back,
   // Finish or Cancel: a key meant for the page must not leave it or end the run. (The sheet
   // itself can not keep it: a dialog hands its focus on to its first control, here Cancel.)
-  const HWND page = PageHandle(m_nCurrentPage);
+  const HWND page = PageHandle(m_currentPage);
   HWND target = nullptr;
   const HWND next = Control(kBtnNext);
   if (next != nullptr && ::IsWindowEnabled(next)) {
@@ -349,9 +350,9 @@ void CSheetWindow::PlaceFocus() {
     if (target == nullptr) target = page;
   }
   if (target != nullptr)
-    ::SendMessageW(m_hSheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    ::SendMessageW(m_sheetWindow, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
   // Next stays the default button, the one framed, whatever had the focus before.
-  ::SendMessageW(m_hSheet, DM_SETDEFID, kBtnNext, 0);
+  ::SendMessageW(m_sheetWindow, DM_SETDEFID, kBtnNext, 0);
 }
 
 void CSheetWindow::ShowControl(int id, bool show) {
@@ -393,26 +394,26 @@ void CSheetWindow::EnableButton(int id, bool enable) {
 
 int CSheetWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view caption,
                                  unsigned style) {
-  if (m_bBoxesDismissed) return kIdCancel;
+  if (m_boxesDismissed) return kIdCancel;
   BoxRequest request;
   switch (owner) {
     case BoxOwner::Sheet:
-      request.owner = m_hSheet;
+      request.owner = m_sheetWindow;
       break;
     case BoxOwner::Page1:
-      request.owner = m_Pages[0].handle;
+      request.owner = m_pages[0].handle;
       break;
     case BoxOwner::Application:
       // The application's box belongs to the wizard too (with the application's title): owned,
       // it keeps the wizard waiting and never hides behind it.
-      request.owner = m_hSheet;
+      request.owner = m_sheetWindow;
       break;
   }
   request.text = Wide(text);
-  request.caption = owner == BoxOwner::Application ? m_strAppTitle : Wide(caption);
+  request.caption = owner == BoxOwner::Application ? m_appTitle : Wide(caption);
   request.type = style;
-  const int answer = m_Boxes.Show(request);
-  if (m_bBoxesDismissed) return kIdCancel;
+  const int answer = m_boxes.Show(request);
+  if (m_boxesDismissed) return kIdCancel;
   switch (answer) {
     case IDOK:
     case IDYES:
@@ -428,29 +429,29 @@ void CSheetWindow::Post(Window, unsigned) {
 }
 
 void CSheetWindow::SetWindowTitle(std::string_view title) {
-  ::SetWindowTextW(m_hSheet, Wide(title).c_str());
+  ::SetWindowTextW(m_sheetWindow, Wide(title).c_str());
 }
 
 void CSheetWindow::ShowPage(int index) {
-  if (index < 0 || index >= static_cast<int>(m_Pages.size())) return;
+  if (index < 0 || index >= static_cast<int>(m_pages.size())) return;
   // The keyboard, if it was on the page going, moves to the page coming before the other goes:
   // a page hidden with the focus in it would hand it to the sheet, and the sheet to Cancel.
   const HWND focus = ::GetFocus();
-  const HWND old = PageHandle(m_nCurrentPage);
-  const bool onOldPage = focus == nullptr || focus == m_hSheet ||
+  const HWND old = PageHandle(m_currentPage);
+  const bool onOldPage = focus == nullptr || focus == m_sheetWindow ||
                          (old != nullptr && (focus == old || ::IsChild(old, focus)));
-  ::ShowWindow(m_Pages[static_cast<std::size_t>(index)].handle, SW_SHOWNA);
-  m_nCurrentPage = index;
+  ::ShowWindow(m_pages[static_cast<std::size_t>(index)].handle, SW_SHOWNA);
+  m_currentPage = index;
   if (onOldPage) PlaceFocus();
-  for (const Page& page : m_Pages)
+  for (const Page& page : m_pages)
     if (page.index != index && page.handle != nullptr) ::ShowWindow(page.handle, SW_HIDE);
   KeepFocusUsable();
 }
 
 void CSheetWindow::CloseWizard(WizardResult) {
-  m_bClosed = true;
-  ::ShowWindow(m_hSheet, SW_HIDE);
-  ::PostMessageW(m_hSheet, WM_NULL, 0, 0);  // wakes the modal run, which then ends
+  m_closed = true;
+  ::ShowWindow(m_sheetWindow, SW_HIDE);
+  ::PostMessageW(m_sheetWindow, WM_NULL, 0, 0);  // wakes the modal run, which then ends
 }
 
 void CSheetWindow::ResetList(int id, const std::vector<std::string>& entries) {
@@ -493,13 +494,13 @@ bool CSheetWindow::IsChecked(int id) const {
 }
 
 std::optional<std::string> CSheetWindow::ChooseFile(const FileDialogRequest& request) {
-  return m_FileDialog ? m_FileDialog(request) : RunFileDialog(m_hSheet, request);
+  return m_fileDialog ? m_fileDialog(request) : RunFileDialog(m_sheetWindow, request);
 }
 
 void CSheetWindow::Freeze(std::chrono::milliseconds length) {
   // The wizard takes no input meanwhile, but its windows keep painting and the messages posted
   // to it are served, as in any wait of the user-interface thread.
-  m_bFrozen = true;
+  m_frozen = true;
   ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   const auto end = std::chrono::steady_clock::now() + length;
   for (;;) {
@@ -517,37 +518,38 @@ void CSheetWindow::Freeze(std::chrono::milliseconds length) {
         quit = true;
         break;
       }
-      const bool ours = msg.hwnd == m_hSheet || ::IsChild(m_hSheet, msg.hwnd);
+      const bool ours = msg.hwnd == m_sheetWindow || ::IsChild(m_sheetWindow, msg.hwnd);
       if (ours && IsUserInput(msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
     if (quit) break;
   }
-  m_bFrozen = false;
+  m_frozen = false;
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void CSheetWindow::Repeat(std::chrono::milliseconds every, std::function<bool()> tick) {
-  const UINT_PTR id = m_nNextTimer++;
+  const UINT_PTR id = m_nextTimer++;
   const auto ms = std::clamp<long long>(every.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-  if (::SetTimer(m_hSheet, id, static_cast<UINT>(ms), nullptr) != 0) m_Timers[id] = std::move(tick);
+  if (::SetTimer(m_sheetWindow, id, static_cast<UINT>(ms), nullptr) != 0)
+    m_timers[id] = std::move(tick);
 }
 
 bool CSheetWindow::OnTimer(UINT_PTR id) {
-  const auto it = m_Timers.find(id);
-  if (it == m_Timers.end()) return false;
+  const auto it = m_timers.find(id);
+  if (it == m_timers.end()) return false;
   const std::function<bool()> tick = it->second;  // a copy: the tick may start timers of its own
   if (!tick()) {
-    ::KillTimer(m_hSheet, id);
-    m_Timers.erase(id);
+    ::KillTimer(m_sheetWindow, id);
+    m_timers.erase(id);
   }
   return true;
 }
 
 void CSheetWindow::DismissMessageBoxes() {
-  m_bBoxesDismissed = true;
-  m_Boxes.CloseAll();
+  m_boxesDismissed = true;
+  m_boxes.CloseAll();
 }
 
 }  // namespace stb::wizard

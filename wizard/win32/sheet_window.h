@@ -34,25 +34,25 @@ class CSheetWindow final : public IPageView {
   CSheetWindow& operator=(const CSheetWindow&) = delete;
 
   // Where clicks go; null drops them.
-  void SetSheet(CMyPropertySheet* sheet) { m_pSheet = sheet; }
-  void SetApplicationTitle(std::wstring title) { m_strAppTitle = std::move(title); }
+  void SetSheet(CMyPropertySheet* sheet) { m_sheet = sheet; }
+  void SetApplicationTitle(std::wstring title) { m_appTitle = std::move(title); }
   // Replaces the common file dialogs (the screenshot mode and the tests answer them).
   using FileDialogSeam = std::function<std::optional<std::string>(const FileDialogRequest&)>;
-  void SetFileDialog(FileDialogSeam seam) { m_FileDialog = std::move(seam); }
+  void SetFileDialog(FileDialogSeam seam) { m_fileDialog = std::move(seam); }
 
-  HWND Handle() const { return m_hSheet; }
+  HWND Handle() const { return m_sheetWindow; }
   HWND PageHandle(int index) const;
   // A page control or wizard button by id; null for an unknown id.
   HWND Control(int id) const;
   // The id of a page control or wizard button; 0 for any other window.
   int IdOf(HWND window) const;
-  int CurrentPage() const { return m_nCurrentPage; }
-  bool Frozen() const { return m_bFrozen; }
+  int CurrentPage() const { return m_currentPage; }
+  bool Frozen() const { return m_frozen; }
   // CloseWizard has been called: the modal run ends.
-  bool Closed() const { return m_bClosed; }
-  const CMessageBoxes& Boxes() const { return m_Boxes; }
+  bool Closed() const { return m_closed; }
+  const CMessageBoxes& Boxes() const { return m_boxes; }
   // The dialog font as created, and the base units it gives (pixels per 4 x 8 dialog units).
-  const DialogFont& Font() const { return m_Font; }
+  const DialogFont& Font() const { return m_font; }
   SIZE BaseUnits() const;
   // The size a page draws a picture at: its size in dialog units, at the page's base units.
   SIZE PictureSize(int pageIndex, int bitmapId);
@@ -114,25 +114,25 @@ class CSheetWindow final : public IPageView {
   HWND WindowOf(Window window) const;
   INT_PTR Result(HWND window, LRESULT result);
 
-  CWin32GuiLoop& m_Loop;
-  HINSTANCE m_hInstance;
-  DialogFont m_Font;
-  HWND m_hSheet = nullptr;
-  std::array<Page, 3> m_Pages;
-  std::map<int, HWND> m_Controls;  // page controls with an id above 0, and the wizard buttons
-  std::map<int, Picture> m_Pictures;
-  std::map<UINT_PTR, std::function<bool()>> m_Timers;  // by the id of their sheet timer
-  UINT_PTR m_nNextTimer = 0x5710;
-  HICON m_hBigIcon = nullptr;
-  HICON m_hSmallIcon = nullptr;
-  CMyPropertySheet* m_pSheet = nullptr;
-  std::wstring m_strAppTitle;
-  FileDialogSeam m_FileDialog;
-  CMessageBoxes m_Boxes;
-  int m_nCurrentPage = -1;
-  bool m_bBoxesDismissed = false;
-  bool m_bFrozen = false;
-  bool m_bClosed = false;
+  CWin32GuiLoop& m_loop;
+  HINSTANCE m_instance;
+  DialogFont m_font;
+  HWND m_sheetWindow = nullptr;
+  std::array<Page, 3> m_pages;
+  std::map<int, HWND> m_controls;  // page controls with an id above 0, and the wizard buttons
+  std::map<int, Picture> m_pictures;
+  std::map<UINT_PTR, std::function<bool()>> m_timers;  // by the id of their sheet timer
+  UINT_PTR m_nextTimer = 0x5710;
+  HICON m_bigIcon = nullptr;
+  HICON m_smallIcon = nullptr;
+  CMyPropertySheet* m_sheet = nullptr;
+  std::wstring m_appTitle;
+  FileDialogSeam m_fileDialog;
+  CMessageBoxes m_boxes;
+  int m_currentPage = -1;
+  bool m_boxesDismissed = false;
+  bool m_frozen = false;
+  bool m_closed = false;
 };
 
 }  // namespace stb::wizard

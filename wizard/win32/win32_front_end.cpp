@@ -9,22 +9,22 @@
 namespace stb::wizard {
 
 CWin32FrontEnd::CWin32FrontEnd(HINSTANCE instance, const DialogFont& font)
-    : m_Window(m_Loop, instance, font), m_View(m_Window, m_Loop) {}
+    : m_window(m_loop, instance, font), m_view(m_window, m_loop) {}
 
-CWin32FrontEnd::~CWin32FrontEnd() { m_Window.SetSheet(nullptr); }
+CWin32FrontEnd::~CWin32FrontEnd() { m_window.SetSheet(nullptr); }
 
 void CWin32FrontEnd::SetApplicationTitle(std::string_view title) {
-  m_Window.SetApplicationTitle(WideFromUtf8(title));
+  m_window.SetApplicationTitle(WideFromUtf8(title));
 }
 
 void CWin32FrontEnd::RunModal() {
   // The sheet is the program's only window, so "modal" means: serve it until it closes.
-  const HWND sheet = m_Window.Handle();
+  const HWND sheet = m_window.Handle();
   if (sheet == nullptr) return;
   ::ShowWindow(sheet, SW_SHOW);
   ::SetForegroundWindow(sheet);
   MSG msg;
-  while (!m_Window.Closed()) {
+  while (!m_window.Closed()) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       ::PostQuitMessage(static_cast<int>(msg.wParam));  // the session ends: so does the wizard

@@ -18,18 +18,18 @@ class CWin32FrontEnd final : public IWizardFrontEnd {
                           const DialogFont& font = PickDialogFont());
   ~CWin32FrontEnd() override;
 
-  ISheetView& View() override { return m_View; }
+  ISheetView& View() override { return m_view; }
   void SetApplicationTitle(std::string_view title) override;
-  void Attach(CMyPropertySheet* sheet) override { m_Window.SetSheet(sheet); }
+  void Attach(CMyPropertySheet* sheet) override { m_window.SetSheet(sheet); }
   // Shows the sheet and serves this thread's messages until the wizard closes.
   void RunModal() override;
 
-  CSheetWindow& Window() { return m_Window; }
+  CSheetWindow& Window() { return m_window; }
 
  private:
-  CWin32GuiLoop m_Loop;
-  CSheetWindow m_Window;
-  CMarshallingView m_View;
+  CWin32GuiLoop m_loop;
+  CSheetWindow m_window;
+  CMarshallingView m_view;
 };
 
 // Makes this thread's windows ready: the common controls, and COM for the file dialogs and the

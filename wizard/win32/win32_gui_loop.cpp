@@ -11,48 +11,48 @@ constexpr UINT kRunTask = WM_APP + 1;
 
 }  // namespace
 
-CWin32GuiLoop::CWin32GuiLoop() : m_nThreadId(::GetCurrentThreadId()) {
+CWin32GuiLoop::CWin32GuiLoop() : m_threadId(::GetCurrentThreadId()) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &CWin32GuiLoop::TaskWindowProc;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kTaskWindowClass;
   ::RegisterClassExW(&windowClass);  // fails harmlessly once registered
-  m_hTaskWindow = ::CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
-  ::SetWindowLongPtrW(m_hTaskWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  m_taskWindow = ::CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   windowClass.hInstance, nullptr);
+  ::SetWindowLongPtrW(m_taskWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 CWin32GuiLoop::~CWin32GuiLoop() {
-  if (m_hTaskWindow != nullptr) {
-    ::SetWindowLongPtrW(m_hTaskWindow, GWLP_USERDATA, 0);
-    ::DestroyWindow(m_hTaskWindow);  // its messages still queued go with it
+  if (m_taskWindow != nullptr) {
+    ::SetWindowLongPtrW(m_taskWindow, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_taskWindow);  // its messages still queued go with it
   }
 }
 
 void CWin32GuiLoop::Queue(std::function<void()> task) {
   {
-    std::lock_guard lock(m_Mutex);
-    m_Tasks.push_back(std::move(task));
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
   }
   // One message per task keeps the tasks in order with the messages posted between them.
-  if (!::PostMessageW(m_hTaskWindow, kRunTask, 0, 0)) {
+  if (!::PostMessageW(m_taskWindow, kRunTask, 0, 0)) {
     // The queue is full or the window gone: the user-interface thread is not serving, and the
     // gate's waiters are let go by its release.
-    std::lock_guard lock(m_Mutex);
-    if (!m_Tasks.empty()) m_Tasks.pop_back();
+    std::lock_guard lock(m_mutex);
+    if (!m_tasks.empty()) m_tasks.pop_back();
   }
 }
 
-bool CWin32GuiLoop::OnGuiThread() const { return ::GetCurrentThreadId() == m_nThreadId; }
+bool CWin32GuiLoop::OnGuiThread() const { return ::GetCurrentThreadId() == m_threadId; }
 
 void CWin32GuiLoop::RunNextTask() {
   std::function<void()> task;
   {
-    std::lock_guard lock(m_Mutex);
-    if (m_Tasks.empty()) return;
-    task = std::move(m_Tasks.front());
-    m_Tasks.pop_front();
+    std::lock_guard lock(m_mutex);
+    if (m_tasks.empty()) return;
+    task = std::move(m_tasks.front());
+    m_tasks.pop_front();
   }
   task();
 }
@@ -68,13 +68,13 @@ LRESULT CALLBACK CWin32GuiLoop::TaskWindowProc(HWND window, UINT message, WPARAM
 }
 
 void CWin32GuiLoop::SetWindows(WindowResolver resolve) {
-  std::lock_guard lock(m_Mutex);
-  m_Resolve = std::move(resolve);
+  std::lock_guard lock(m_mutex);
+  m_resolve = std::move(resolve);
 }
 
 HWND CWin32GuiLoop::Resolve(Window to) {
-  std::lock_guard lock(m_Mutex);
-  return m_Resolve ? m_Resolve(to) : nullptr;
+  std::lock_guard lock(m_mutex);
+  return m_resolve ? m_resolve(to) : nullptr;
 }
 
 void CWin32GuiLoop::PostWindowMessage(Window to, unsigned message, std::function<void()> deliver) {
@@ -82,12 +82,12 @@ void CWin32GuiLoop::PostWindowMessage(Window to, unsigned message, std::function
   if (window == nullptr) return;  // the wizard's windows are gone: nobody to deliver to
   const auto key = std::make_pair(to, message);
   {
-    std::lock_guard lock(m_Mutex);
-    m_Posted[key].push_back(std::move(deliver));
+    std::lock_guard lock(m_mutex);
+    m_posted[key].push_back(std::move(deliver));
   }
   if (!::PostMessageW(window, message, 0, 0)) {
-    std::lock_guard lock(m_Mutex);
-    auto& waiting = m_Posted[key];
+    std::lock_guard lock(m_mutex);
+    auto& waiting = m_posted[key];
     if (!waiting.empty()) waiting.pop_back();
   }
 }
@@ -96,17 +96,17 @@ int CWin32GuiLoop::SendWindowMessage(Window to, unsigned message,
                                      const std::function<int()>& handle) {
   const HWND window = Resolve(to);
   if (window == nullptr) return handle();
-  m_Sent.push_back({to, message, &handle});
+  m_sent.push_back({to, message, &handle});
   const LRESULT result = ::SendMessageW(window, message, 0, 0);
   // A procedure that did not deliver it (the window is being destroyed) still gets the handler run.
-  const bool delivered = m_Sent.back().handle == nullptr;
-  m_Sent.pop_back();
+  const bool delivered = m_sent.back().handle == nullptr;
+  m_sent.pop_back();
   return delivered ? static_cast<int>(result) : handle();
 }
 
 LRESULT CWin32GuiLoop::Deliver(Window to, unsigned message) {
-  if (!m_Sent.empty()) {
-    Sent& sent = m_Sent.back();
+  if (!m_sent.empty()) {
+    Sent& sent = m_sent.back();
     if (sent.handle != nullptr && sent.to == to && sent.message == message) {
       const std::function<int()>* handle = sent.handle;
       sent.handle = nullptr;  // delivered
@@ -115,9 +115,9 @@ LRESULT CWin32GuiLoop::Deliver(Window to, unsigned message) {
   }
   std::function<void()> deliver;
   {
-    std::lock_guard lock(m_Mutex);
-    auto it = m_Posted.find({to, message});
-    if (it == m_Posted.end() || it->second.empty()) return 0;
+    std::lock_guard lock(m_mutex);
+    auto it = m_posted.find({to, message});
+    if (it == m_posted.end() || it->second.empty()) return 0;
     deliver = std::move(it->second.front());
     it->second.pop_front();
   }

@@ -51,20 +51,20 @@ class CWin32GuiLoop final : public IGuiLoop {
   void RunNextTask();
   HWND Resolve(Window to);
 
-  DWORD m_nThreadId;
-  HWND m_hTaskWindow = nullptr;
-  std::mutex m_Mutex;
-  std::deque<std::function<void()>> m_Tasks;
-  WindowResolver m_Resolve;
+  DWORD m_threadId;
+  HWND m_taskWindow = nullptr;
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_tasks;
+  WindowResolver m_resolve;
   // Posted messages waiting for their window's procedure, per window and message, in order.
-  std::map<std::pair<Window, unsigned>, std::deque<std::function<void()>>> m_Posted;
+  std::map<std::pair<Window, unsigned>, std::deque<std::function<void()>>> m_posted;
   // Messages being sent, innermost last (the user-interface thread only).
   struct Sent {
     Window to;
     unsigned message;
     const std::function<int()>* handle;
   };
-  std::vector<Sent> m_Sent;
+  std::vector<Sent> m_sent;
 };
 
 }  // namespace stb::wizard

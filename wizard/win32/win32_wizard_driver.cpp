@@ -43,11 +43,11 @@ bool Visible(HWND window) {
 class CWin32Watch final : public IWatch {
  public:
   CWin32Watch(std::function<bool()> condition, std::function<void()> action)
-      : m_Watch(std::move(condition), std::move(action)) {}
-  bool Fired() const override { return m_Watch.Fired(); }
+      : m_watch(std::move(condition), std::move(action)) {}
+  bool Fired() const override { return m_watch.Fired(); }
 
  private:
-  CStateWatch m_Watch;
+  CStateWatch m_watch;
 };
 
 // The lParam of a key message: one press, the key's scan code, and for WM_SYSCHAR the flag that
@@ -62,32 +62,32 @@ LPARAM KeyFlags(WPARAM key, bool alt, bool up) {
 
 }  // namespace
 
-CWin32WizardDriver::CWin32WizardDriver(CSheetWindow& window) : m_Window(window) {
-  m_Window.SetFileDialog([this](const FileDialogRequest& request) {
-    m_FileDialogs.push_back(request);
-    if (m_FileAnswers.empty()) return std::optional<std::string>{};
-    auto answer = std::move(m_FileAnswers.front());
-    m_FileAnswers.erase(m_FileAnswers.begin());
+CWin32WizardDriver::CWin32WizardDriver(CSheetWindow& window) : m_window(window) {
+  m_window.SetFileDialog([this](const FileDialogRequest& request) {
+    m_fileDialogs.push_back(request);
+    if (m_fileAnswers.empty()) return std::optional<std::string>{};
+    auto answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.erase(m_fileAnswers.begin());
     return answer;
   });
-  m_pBoxes = std::make_unique<CBoxWatcher>(m_Window.Boxes(),
-                                           [this](const OpenBox& box) { OnBoxShown(box); });
+  m_boxes = std::make_unique<CBoxWatcher>(m_window.Boxes(),
+                                          [this](const OpenBox& box) { OnBoxShown(box); });
 }
 
 CWin32WizardDriver::~CWin32WizardDriver() = default;
 
-bool CWin32WizardDriver::Reachable() const { return ::IsWindowEnabled(m_Window.Handle()) != FALSE; }
+bool CWin32WizardDriver::Reachable() const { return ::IsWindowEnabled(m_window.Handle()) != FALSE; }
 
-bool CWin32WizardDriver::Click(int id) { return Reachable() && ClickButton(m_Window.Control(id)); }
+bool CWin32WizardDriver::Click(int id) { return Reachable() && ClickButton(m_window.Control(id)); }
 
 void CWin32WizardDriver::TypePath(std::string_view path) {
-  const HWND edit = m_Window.Control(kIdcPath);
+  const HWND edit = m_window.Control(kIdcPath);
   if (edit == nullptr || !::IsWindowEnabled(edit) || !Reachable()) return;
   ::SetWindowTextW(edit, WideFromUtf8(path).c_str());
 }
 
 bool CWin32WizardDriver::ChooseListEntry(int id, int index) {
-  const HWND list = m_Window.Control(id);
+  const HWND list = m_window.Control(id);
   if (list == nullptr || !::IsWindowEnabled(list) || !Reachable()) return false;
   if (::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) return false;
   // The list tells its page of the new choice, as it does for the user.
@@ -99,10 +99,10 @@ bool CWin32WizardDriver::ChooseListEntry(int id, int index) {
 void CWin32WizardDriver::Post(UINT down, UINT up, WPARAM key, LPARAM flags) {
   HWND target = ::GetFocus();
   if (target == nullptr) target = ::GetActiveWindow();
-  if (target == nullptr) target = m_Window.Handle();
+  if (target == nullptr) target = m_window.Handle();
   ::PostMessageW(target, down, key, flags);
   if (up != 0) ::PostMessageW(target, up, key, flags | (LPARAM{3} << 30));
-  if (m_Window.Boxes().Open().empty()) WaitUntil([] { return false; }, {}, m_Window.Handle());
+  if (m_window.Boxes().Open().empty()) WaitUntil([] { return false; }, {}, m_window.Handle());
 }
 
 void CWin32WizardDriver::PressKey(Key key) {
@@ -140,50 +140,50 @@ void CWin32WizardDriver::PressAlt(char32_t letter) {
 }
 
 void CWin32WizardDriver::CloseWindow() {
-  if (Reachable()) ::SendMessageW(m_Window.Handle(), WM_CLOSE, 0, 0);
+  if (Reachable()) ::SendMessageW(m_window.Handle(), WM_CLOSE, 0, 0);
 }
 
 void CWin32WizardDriver::AnswerFileDialog(std::optional<std::string> path) {
-  m_FileAnswers.push_back(std::move(path));
+  m_fileAnswers.push_back(std::move(path));
 }
 
 void CWin32WizardDriver::OnBox(std::function<BoxAnswer(const BoxSeen&)> handler) {
-  m_BoxHandler = std::move(handler);
+  m_boxHandler = std::move(handler);
 }
 
 void CWin32WizardDriver::OnBoxShown(const OpenBox& box) {
-  if (!m_BoxHandler) return;
+  if (!m_boxHandler) return;
   BoxSeen seen;
   seen.caption = Utf8FromWide(WindowText(box.window));
   seen.text = Utf8FromWide(BoxText(box.window));
   seen.icon = IconOf(box.request.type);
   seen.question = ::GetDlgItem(box.window, IDYES) != nullptr;
-  seen.modal = ::IsWindowEnabled(m_Window.Handle()) == FALSE;
-  const BoxAnswer answer = m_BoxHandler(seen);
+  seen.modal = ::IsWindowEnabled(m_window.Handle()) == FALSE;
+  const BoxAnswer answer = m_boxHandler(seen);
   if (answer != BoxAnswer::Leave) ClickButton(::GetDlgItem(box.window, ButtonOf(answer)));
 }
 
 bool CWin32WizardDriver::AnswerBox(BoxAnswer answer) {
-  const std::vector<OpenBox> open = m_Window.Boxes().Open();
+  const std::vector<OpenBox> open = m_window.Boxes().Open();
   if (open.empty() || open.back().window == nullptr || answer == BoxAnswer::Leave) return false;
   return ClickButton(::GetDlgItem(open.back().window, ButtonOf(answer)));
 }
 
 int CWin32WizardDriver::OpenBoxes() const {
-  return static_cast<int>(m_Window.Boxes().Open().size());
+  return static_cast<int>(m_window.Boxes().Open().size());
 }
 
-int CWin32WizardDriver::Page() const { return m_Window.CurrentPage(); }
+int CWin32WizardDriver::Page() const { return m_window.CurrentPage(); }
 
-bool CWin32WizardDriver::Shown(int id) const { return Visible(m_Window.Control(id)); }
+bool CWin32WizardDriver::Shown(int id) const { return Visible(m_window.Control(id)); }
 
 bool CWin32WizardDriver::Enabled(int id) const {
-  const HWND control = m_Window.Control(id);
+  const HWND control = m_window.Control(id);
   return control != nullptr && ::IsWindowEnabled(control) != FALSE;
 }
 
 std::string CWin32WizardDriver::Text(int id) const {
-  const HWND control = m_Window.Control(id);
+  const HWND control = m_window.Control(id);
   if (control == nullptr) return {};
   const std::string text = Utf8FromWide(WindowText(control));
   // A static text shows '&' as it is unless it carries a letter.
@@ -196,11 +196,11 @@ std::string CWin32WizardDriver::Text(int id) const {
 }
 
 int CWin32WizardDriver::Progress(int id) const {
-  return static_cast<int>(::SendMessageW(m_Window.Control(id), PBM_GETPOS, 0, 0));
+  return static_cast<int>(::SendMessageW(m_window.Control(id), PBM_GETPOS, 0, 0));
 }
 
 std::vector<std::string> CWin32WizardDriver::ListEntries(int id) const {
-  const HWND list = m_Window.Control(id);
+  const HWND list = m_window.Control(id);
   std::vector<std::string> entries;
   const auto count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
@@ -216,28 +216,28 @@ std::vector<std::string> CWin32WizardDriver::ListEntries(int id) const {
 }
 
 int CWin32WizardDriver::ListSelection(int id) const {
-  return static_cast<int>(::SendMessageW(m_Window.Control(id), CB_GETCURSEL, 0, 0));
+  return static_cast<int>(::SendMessageW(m_window.Control(id), CB_GETCURSEL, 0, 0));
 }
 
 bool CWin32WizardDriver::Checked(int id) const {
-  return ::SendMessageW(m_Window.Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return ::SendMessageW(m_window.Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-int CWin32WizardDriver::Focused() const { return m_Window.IdOf(::GetFocus()); }
+int CWin32WizardDriver::Focused() const { return m_window.IdOf(::GetFocus()); }
 
 std::string CWin32WizardDriver::WindowTitle() const {
-  return Utf8FromWide(WindowText(m_Window.Handle()));
+  return Utf8FromWide(WindowText(m_window.Handle()));
 }
 
 bool CWin32WizardDriver::WindowShown() const {
-  return ::IsWindowVisible(m_Window.Handle()) != FALSE;
+  return ::IsWindowVisible(m_window.Handle()) != FALSE;
 }
 
-bool CWin32WizardDriver::Frozen() const { return m_Window.Frozen(); }
+bool CWin32WizardDriver::Frozen() const { return m_window.Frozen(); }
 
 bool CWin32WizardDriver::WaitFor(const std::function<bool()>& done,
                                  std::chrono::milliseconds timeout) {
-  return WaitUntil(done, timeout, m_Window.Handle());
+  return WaitUntil(done, timeout, m_window.Handle());
 }
 
 std::unique_ptr<IWatch> CWin32WizardDriver::Watch(std::function<bool()> condition,
@@ -246,11 +246,11 @@ std::unique_ptr<IWatch> CWin32WizardDriver::Watch(std::function<bool()> conditio
 }
 
 bool CWin32WizardDriver::SavePicture(const std::string& path) {
-  return SaveWindowPicture(m_Window.Handle(), WideFromUtf8(path));
+  return SaveWindowPicture(m_window.Handle(), WideFromUtf8(path));
 }
 
 bool CWin32WizardDriver::SaveBoxPicture(const std::string& path) {
-  const std::vector<OpenBox> open = m_Window.Boxes().Open();
+  const std::vector<OpenBox> open = m_window.Boxes().Open();
   return !open.empty() && open.back().window != nullptr &&
          SaveWindowPicture(open.back().window, WideFromUtf8(path));
 }

@@ -29,7 +29,7 @@ class CWin32WizardDriver final : public IWizardDriver {
   void PressAlt(char32_t letter) override;
   void CloseWindow() override;
   void AnswerFileDialog(std::optional<std::string> path) override;
-  const std::vector<FileDialogRequest>& FileDialogs() const override { return m_FileDialogs; }
+  const std::vector<FileDialogRequest>& FileDialogs() const override { return m_fileDialogs; }
   void OnBox(std::function<BoxAnswer(const BoxSeen&)> handler) override;
   bool AnswerBox(BoxAnswer answer) override;
   int OpenBoxes() const override;
@@ -63,11 +63,11 @@ class CWin32WizardDriver final : public IWizardDriver {
   // is open (its own loop serves them once the caller returns to it).
   void Post(UINT down, UINT up, WPARAM key, LPARAM flags);
 
-  CSheetWindow& m_Window;
-  std::vector<std::optional<std::string>> m_FileAnswers;
-  std::vector<FileDialogRequest> m_FileDialogs;
-  std::function<BoxAnswer(const BoxSeen&)> m_BoxHandler;
-  std::unique_ptr<CBoxWatcher> m_pBoxes;
+  CSheetWindow& m_window;
+  std::vector<std::optional<std::string>> m_fileAnswers;
+  std::vector<FileDialogRequest> m_fileDialogs;
+  std::function<BoxAnswer(const BoxSeen&)> m_boxHandler;
+  std::unique_ptr<CBoxWatcher> m_boxes;
 };
 
 }  // namespace stb::wizard
