@@ -1,11 +1,11 @@
 // soak: upgrades and dumps against the simulated receiver over a ladder of line-noise rates, each
 // run classified: success (the receiver's flash, or the dump, checked byte for byte), clean
 // failure (an exit code of 1 or 2, its reason on the error stream, an earlier dump file kept),
-// false success, hang (past the time-out), crash, lost file. Prints a table and the replay
-// commands of every bad run; exits 1 when there was one (a false success, a hang, a crash, a lost
-// file, or a failure without its reason). Beside the outcomes each row counts the retries (runs
-// stbflash started again by itself after the line failed them) and the mean time of a successful
-// run.
+// false success, hang (an attempt past the time-out), crash, lost file. Prints a table and the
+// replay commands of every bad run; exits 1 when there was one (a false success, a hang, a crash, a
+// lost file, or a failure without its reason). Beside the outcomes each row counts the retries
+// (runs stbflash started again by itself after the line failed them) and the mean time of a
+// successful run.
 //
 //   soak                 the whole ladder: upgrade and dump x flip, drop, both x to-receiver,
 //                        from-receiver, both x 1e-6 ... 1e-2, 8 runs each (1008 runs)
@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
   app.add_option("--timing", timing,
                  "stbflash's POLL_NS/DIVISOR (1 us polls: ten times the default pace)")
       ->capture_default_str();
-  app.add_option("--timeout", timeoutSeconds, "Hard time-out of a run, s")->capture_default_str();
+  app.add_option("--timeout", timeoutSeconds,
+                 "Hard time-out of each attempt of a run (stbflash's retries start anew), s")
+      ->capture_default_str();
   app.add_option("--seed", firstSeed, "Seed of the first run; each run takes the next")
       ->capture_default_str();
   app.add_option("--jobs", jobs, "Runs at once")->capture_default_str();

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@ constexpr std::string_view kEarlierDump = "the dump a technician made before";
 constexpr auto kStartWait = std::chrono::seconds(10);
 // What stbflash says on its error stream each time it starts a run again.
 constexpr std::string_view kRetryLine = "starting again from the handshake";
+// How often a running stbflash is looked at for a new attempt.
+constexpr auto kAttemptWatch = std::chrono::milliseconds(500);
 
 std::string Rate(double rate) {
   char text[32];
@@ -31,6 +34,20 @@ std::string Rate(double rate) {
 Bytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// stbflash makes at most --retries attempts and one more; its own default is taken to be under 15.
+int MostAttempts(const SoakSetup& setup) { return std::max(setup.retries, 15) + 1; }
+
+int RetriesIn(const std::string& errors) {
+  int retries = 0;
+  for (std::size_t at = 0; (at = errors.find(kRetryLine, at)) != std::string::npos; ++at) ++retries;
+  return retries;
 }
 
 }  // namespace
@@ -149,27 +166,40 @@ RunResult RunOnce(const SoakSetup& setup, const RunCase& runCase) {
     result.note = "stbsim gave no device";
     return result;
   }
+  const std::string errorPath = (folder / "stbflash.err").string();
   const auto start = std::chrono::steady_clock::now();
   ChildProcess host(
       FlashArgs(setup, runCase, port, output),
       ChildStreams{Redirect::Null(), Redirect::ToFile((folder / "stbflash.out").string()),
-                   Redirect::ToFile((folder / "stbflash.err").string())});
-  const std::optional<test::ChildExit> ended =
-      host.WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(setup.timeout));
+                   Redirect::ToFile(errorPath)});
+  // The time-out holds for each attempt: a run the line fails is started again by stbflash, and
+  // every attempt may take as long as the first. An attempt begins where its retry line appears.
+  auto attemptStart = start;
+  int attempt = 1;
+  std::optional<test::ChildExit> ended;
+  while (!(ended = host.WaitFor(kAttemptWatch))) {
+    const auto now = std::chrono::steady_clock::now();
+    const int started = 1 + RetriesIn(ReadText(errorPath));
+    if (started != attempt) {
+      attempt = started;
+      attemptStart = now;
+    }
+    // More attempts than stbflash may make are a loop, however briskly each one ends.
+    if (now - attemptStart >= setup.timeout || attempt > MostAttempts(setup)) break;
+  }
   if (!ended) host.Kill();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   sim.Signal(SIGTERM);  // it saves its flash as it ends
   const std::optional<test::ChildExit> simEnded = sim.WaitFor(std::chrono::seconds(30));
 
-  const std::string errors = [&] {
-    const Bytes bytes = ReadAll((folder / "stbflash.err").string());
-    return std::string(bytes.begin(), bytes.end());
-  }();
-  for (std::size_t at = 0; (at = errors.find(kRetryLine, at)) != std::string::npos; ++at)
-    ++result.retries;
+  const std::string errors = ReadText(errorPath);
+  result.retries = RetriesIn(errors);
   if (!ended) {
     result.outcome = Outcome::Hang;
-    result.note = "still running after " + std::to_string(setup.timeout.count()) + " s";
+    result.note = attempt > MostAttempts(setup)
+                      ? "started again " + std::to_string(attempt - 1) + " times"
+                      : "attempt " + std::to_string(attempt) + " still running after " +
+                            std::to_string(setup.timeout.count()) + " s";
   } else if (ended->signal != 0 || ended->code > 2) {
     result.outcome = Outcome::Crash;
     result.note = ended->signal != 0 ? "signal " + std::to_string(ended->signal)

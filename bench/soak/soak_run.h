@@ -1,5 +1,5 @@
 // One soak run: a simulated receiver with seeded line noise, one stbflash upgrade or dump against
-// it under a hard time-out, and what became of it.
+// it under a hard time-out for each of its attempts, and what became of it.
 #pragma once
 
 #include <chrono>
@@ -28,10 +28,10 @@ struct RunCase {
 struct SoakSetup {
   std::string stbflash;
   std::string stbsim;
-  std::string timing;  // stbflash --timing
-  int retries = -1;    // stbflash --retries; -1 for its default
-  bool keep = false;   // every run's folder is kept, not only a bad run's
-  std::chrono::seconds timeout{120};
+  std::string timing;                 // stbflash --timing
+  int retries = -1;                   // stbflash --retries; -1 for its default
+  bool keep = false;                  // every run's folder is kept, not only a bad run's
+  std::chrono::seconds timeout{120};  // of each attempt of a run
   std::string folder;
   std::string imagePath;
   Bytes oldFlash;   // the receiver's flash before an upgrade
